@@ -1,0 +1,108 @@
+#include "adapter_scan.hpp"
+
+#include <new>
+
+#include "failure.hpp"
+#include "netsh_command.hpp"
+#include "settings.hpp"
+
+namespace ssip {
+
+std::optional<std::string> format_mac(const std::uint8_t* bytes, std::size_t length) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    if (length == 0) {
+        return std::nullopt;
+    }
+    if (length > 8) {
+        length = 8;
+    }
+    std::string text;
+    text.reserve(length * 3 - 1);
+    for (std::size_t i = 0; i < length; ++i) {
+        if (i != 0) {
+            text += ':';
+        }
+        text += digits[bytes[i] >> 4];
+        text += digits[bytes[i] & 0x0F];
+    }
+    return text;
+}
+
+std::string announcement_line(std::string_view name, std::string_view address) {
+    std::string line = "netsh interface ipv4 set address name=\"";
+    line += name;
+    line += "\" static ";
+    line += address;
+    line += ' ';
+    line += settings::subnet_mask;
+    line += " \n";
+    return line;
+}
+
+std::unique_ptr<std::uint64_t[]> allocate_words(std::size_t words) {
+    return std::unique_ptr<std::uint64_t[]>(new (std::nothrow) std::uint64_t[words]);
+}
+
+void fail_listing(std::string_view function, std::int64_t code) {
+    std::string message = "failed to list network adapters: \"";
+    message += function;
+    message += "\" failed with code ";
+    message += std::to_string(code);
+    throw Failure(message);
+}
+
+void fail_listing_invalid_name() {
+    throw Failure("failed to list network adapters: an adapter name is invalid UTF-16");
+}
+
+QueryBuffer query_adapters(const AdapterQuery& query, const WordAllocator& allocate) {
+    QueryBuffer buffer;
+    std::uint32_t size = first_query_size;
+    for (int attempt = 0; attempt < max_queries; ++attempt) {
+        buffer.words.reset();  // release the old buffer before taking a new one
+        buffer.words = allocate((std::size_t{size} + 7) / 8);
+        if (!buffer.words) {
+            fail_listing("GetAdaptersAddresses", 1);
+        }
+        buffer.size = size;
+        const std::uint32_t answer = query(buffer.data(), size);
+        if (answer == 0) {
+            return buffer;
+        }
+        if (answer != error_buffer_overflow) {
+            fail_listing("GetAdapterAddresses", static_cast<std::int32_t>(answer));
+        }
+    }
+    fail_listing("GetAdapterAddresses: alloc error",
+                 static_cast<std::int32_t>(error_buffer_overflow));
+}
+
+namespace {
+
+void announce(Platform& platform, const std::string& line) {
+    const WriteResult result = platform.write_stdout(line);
+    // No handle, or an invalid one: there is nobody to tell, so the line is
+    // dropped and the run goes on.
+    if (result.kind == WriteResult::Kind::failed) {
+        throw Failure("failed printing to stdout: " + result.description);
+    }
+}
+
+}  // namespace
+
+int run_scan(Platform& platform) {
+    const std::string target_mac{settings::target_mac};
+    const std::string static_ip{settings::static_ip};
+
+    const std::vector<AdapterEntry> adapters = platform.list_adapters();
+    for (const AdapterEntry& adapter : adapters) {
+        if (!adapter.mac || *adapter.mac != target_mac) {
+            continue;
+        }
+        announce(platform, announcement_line(adapter.name, static_ip));
+        set_adapter_address(platform, adapter.name, static_ip);
+    }
+    return 0;
+}
+
+}  // namespace ssip

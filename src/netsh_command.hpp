@@ -1,0 +1,68 @@
+// Running netsh for one adapter: the argument list, where netsh.exe is found,
+// and the Windows command line that carries the arguments to it.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform.hpp"
+
+namespace ssip {
+
+inline constexpr std::string_view netsh_program = "netsh";
+
+// The nine arguments after the program name. "name=" and the adapter name
+// are two separate arguments.
+std::vector<std::string> netsh_arguments(std::string_view name, std::string_view address);
+
+// Appends one argument to a command line the way the Microsoft C run-time
+// (and CommandLineToArgvW) will split it back:
+//
+//   argument                      written as
+//   ----------------------------  ---------------------------------------
+//   empty                         ""
+//   contains a space or a tab     enclosed in double quotes
+//   anything else                 bare (no other character forces quotes)
+//   "                             \"      (quoted or not)
+//   n backslashes then "          2n+1 backslashes then "
+//   n backslashes at the end      2n backslashes when quoted, n when bare
+//   any other character           unchanged, backslashes elsewhere too
+void append_argument(std::string& command_line, std::string_view argument);
+
+// "netsh" (quoted, as given, not the path found) followed by each argument.
+// Throws Failure "nul byte found in provided data" for an argument holding a
+// zero character, which a command line cannot carry.
+std::string build_command_line(std::string_view program, const std::vector<std::string>& arguments);
+
+// Splits a PATH value into its directories: ';' separates entries, a double
+// quote opens or closes a stretch in which ';' is part of the entry, the
+// quotes themselves are dropped, and empty entries are skipped.
+std::vector<std::string> split_path_list(std::string_view path);
+
+// True for "X:\..." (either separator) and for paths beginning with two
+// separators (UNC and device paths).
+bool is_absolute_path(std::string_view path);
+
+// `directory` joined with `file` by one backslash.
+std::string join_path(std::string_view directory, std::string_view file);
+
+// Looks for `<program>.exe` in, in this order:
+//   1. the directory of the running program;
+//   2. the system directory;
+//   3. the Windows directory;
+//   4. each PATH entry, in order.
+// A place that cannot be determined is skipped. A relative candidate is made
+// absolute against the working directory before it is tested. The first
+// candidate that exists at all wins, even a directory. The working directory
+// is not a place of its own. Throws Failure "program not found".
+std::string find_executable(Platform& platform, std::string_view program);
+
+// Runs netsh for one adapter and returns once it has exited, whatever its
+// result. Throws Failure when netsh cannot be started or followed to its end.
+void set_adapter_address(Platform& platform, std::string_view name, std::string_view address);
+
+// The prefix of every launch failure.
+inline constexpr std::string_view launch_failure_prefix = "failed to execute process: ";
+
+}  // namespace ssip

@@ -1,0 +1,80 @@
+// The seam between the tool's logic and the operating system.
+//
+// Everything above this interface is portable C++ and is unit-tested on Linux
+// against a fake; the one real implementation (platform.cpp) is the only file
+// that talks to Win32. All text crossing the seam is UTF-8.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ssip {
+
+struct Ipv4Unicast {
+    std::array<std::uint8_t, 4> address{};
+    std::array<std::uint8_t, 4> mask{};
+    std::optional<std::array<std::uint8_t, 4>> broadcast;
+};
+
+struct AdapterEntry {
+    std::string name;                // friendly name
+    std::optional<std::string> mac;  // "3A:E8:...", absent when the adapter has none
+    std::uint32_t index = 0;         // interface index
+    std::vector<Ipv4Unicast> ipv4;
+    std::vector<std::array<std::uint8_t, 16>> ipv6;
+};
+
+// What became of a write to standard output. The rules for what to do about
+// each outcome live in the scan, not in the platform.
+struct WriteResult {
+    enum class Kind {
+        written,
+        no_handle,       // the process has no standard-output handle
+        invalid_handle,  // the system answered ERROR_INVALID_HANDLE
+        failed,          // any other error; description says which
+    };
+    Kind kind = Kind::written;
+    std::string description;
+};
+
+class Platform {
+  public:
+    virtual ~Platform() = default;
+
+    // The complete adapter list in the order the system reports it.
+    // Throws Failure when the list cannot be obtained.
+    virtual std::vector<AdapterEntry> list_adapters() = 0;
+
+    virtual WriteResult write_stdout(std::string_view text) = 0;
+
+    // Places searched for an executable. nullopt: cannot be determined, or
+    // (for the PATH) not set.
+    virtual std::optional<std::string> own_directory() = 0;
+    virtual std::optional<std::string> system_directory() = 0;
+    virtual std::optional<std::string> windows_directory() = 0;
+    virtual std::optional<std::string> path_variable() = 0;
+    // Makes a relative path absolute against the working directory.
+    virtual std::optional<std::string> full_path(const std::string& path) = 0;
+    // True unless the file system has nothing at that path.
+    virtual bool exists(const std::string& path) = 0;
+
+    // Starts the program at `application` with `command_line`, standard input
+    // on the null device and both output streams captured, drains and
+    // discards the output, waits for the exit and discards the status.
+    // Throws Failure when any of that cannot be done.
+    virtual void run_captured(const std::string& application, const std::string& command_line) = 0;
+};
+
+// The real operating system. Only available in the Windows build.
+std::unique_ptr<Platform> make_system_platform();
+
+// Writes a diagnostic line to standard error, ignoring any error: there is
+// nowhere left to report it.
+void write_stderr(std::string_view text);
+
+}  // namespace ssip

@@ -1,0 +1,26 @@
+// The tool's built-in configuration. These are constants of the program: the
+// tool reads no argument, variable or file. A build may set other values
+// through the compile definitions below.
+#pragma once
+
+#include <string_view>
+
+#ifndef SET_STATIC_IP_TARGET_MAC
+#define SET_STATIC_IP_TARGET_MAC "3A:E8:67:9D:62:08"
+#endif
+#ifndef SET_STATIC_IP_ADDRESS
+#define SET_STATIC_IP_ADDRESS "192.168.55.100"
+#endif
+#ifndef SET_STATIC_IP_MASK
+#define SET_STATIC_IP_MASK "255.255.255.0"
+#endif
+
+namespace ssip::settings {
+
+// Upper-case hexadecimal with colons: the form format_mac() produces, since
+// the match is on the text.
+inline constexpr std::string_view target_mac = SET_STATIC_IP_TARGET_MAC;
+inline constexpr std::string_view static_ip = SET_STATIC_IP_ADDRESS;
+inline constexpr std::string_view subnet_mask = SET_STATIC_IP_MASK;
+
+}  // namespace ssip::settings

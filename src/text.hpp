@@ -1,0 +1,26 @@
+// UTF-8 is the only encoding inside the tool. These conversions are used at
+// the Windows boundary, where the system speaks UTF-16.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ssip {
+
+// Converts UTF-16 to UTF-8 without loss. nullopt for an unpaired surrogate,
+// which has no UTF-8 form.
+std::optional<std::string> utf16_to_utf8(std::u16string_view text);
+
+// Converts UTF-8 to UTF-16. The input is produced by the tool itself from
+// valid UTF-16 or from literals, so a malformed sequence is replaced by
+// U+FFFD rather than treated as an error.
+std::u16string utf8_to_utf16(std::string_view text);
+
+// Splits UTF-8 text into pieces of at most max_bytes bytes, never cutting a
+// multi-byte character in two (max_bytes must be at least 4).
+std::vector<std::string_view> utf8_pieces(std::string_view text, std::size_t max_bytes);
+
+}  // namespace ssip

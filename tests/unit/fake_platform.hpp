@@ -1,0 +1,116 @@
+// A scripted stand-in for the operating system, recording every call the
+// tool makes in one ordered log so tests can check what happened when.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "failure.hpp"
+#include "platform.hpp"
+
+namespace ssip::testing {
+
+class FakePlatform : public Platform {
+  public:
+    // Adapters to report, or a failure to throw instead.
+    std::vector<AdapterEntry> adapters;
+    std::optional<std::string> listing_failure;
+
+    // Outcome of each write_stdout call, in turn; `written` once exhausted.
+    std::vector<WriteResult> write_results;
+
+    std::optional<std::string> own_dir = "C:\\tools";
+    std::optional<std::string> system_dir = "C:\\Windows\\system32";
+    std::optional<std::string> windows_dir = "C:\\Windows";
+    std::optional<std::string> path;
+    std::string working_dir = "C:\\work";
+    std::set<std::string> files = {"C:\\Windows\\system32\\netsh.exe"};
+    bool full_path_fails = false;
+
+    // Called for each run; may throw to simulate a launch failure.
+    std::function<void(const std::string&, const std::string&)> on_run;
+
+    // Everything that happened, in order: "list", "write <text>",
+    // "run <application> | <command line>", "exists <path>".
+    std::vector<std::string> log;
+
+    std::vector<std::string> entries_with_prefix(const std::string& prefix) const {
+        std::vector<std::string> found;
+        for (const std::string& entry : log) {
+            if (entry.rfind(prefix, 0) == 0) {
+                found.push_back(entry.substr(prefix.size()));
+            }
+        }
+        return found;
+    }
+
+    // The log without the file-system probes: what the user would notice.
+    std::vector<std::string> events() const {
+        std::vector<std::string> found;
+        for (const std::string& entry : log) {
+            if (entry.rfind("exists ", 0) != 0 && entry.rfind("full_path ", 0) != 0) {
+                found.push_back(entry);
+            }
+        }
+        return found;
+    }
+
+    std::vector<AdapterEntry> list_adapters() override {
+        log.push_back("list");
+        if (listing_failure) {
+            throw Failure(*listing_failure);
+        }
+        return adapters;
+    }
+
+    WriteResult write_stdout(std::string_view text) override {
+        log.push_back("write " + std::string(text));
+        if (write_results.empty()) {
+            return {};
+        }
+        WriteResult result = write_results.front();
+        write_results.erase(write_results.begin());
+        return result;
+    }
+
+    std::optional<std::string> own_directory() override { return own_dir; }
+    std::optional<std::string> system_directory() override { return system_dir; }
+    std::optional<std::string> windows_directory() override { return windows_dir; }
+    std::optional<std::string> path_variable() override { return path; }
+
+    std::optional<std::string> full_path(const std::string& relative) override {
+        log.push_back("full_path " + relative);
+        if (full_path_fails) {
+            return std::nullopt;
+        }
+        std::string path = relative;
+        if (path.rfind(".\\", 0) == 0) {
+            path.erase(0, 2);
+        }
+        return working_dir + "\\" + path;
+    }
+
+    bool exists(const std::string& candidate) override {
+        log.push_back("exists " + candidate);
+        return files.count(candidate) != 0;
+    }
+
+    void run_captured(const std::string& application, const std::string& command_line) override {
+        log.push_back("run " + application + " | " + command_line);
+        if (on_run) {
+            on_run(application, command_line);
+        }
+    }
+};
+
+inline AdapterEntry adapter(std::string name, std::optional<std::string> mac) {
+    AdapterEntry entry;
+    entry.name = std::move(name);
+    entry.mac = std::move(mac);
+    return entry;
+}
+
+}  // namespace ssip::testing

@@ -1,0 +1,247 @@
+#include "netsh_command.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "argv_parser.hpp"
+#include "failure.hpp"
+#include "fake_platform.hpp"
+
+namespace ssip {
+namespace {
+
+using ::testing::ElementsAre;
+using testing::FakePlatform;
+using ::testing::IsEmpty;
+using testing::parse_command_line;
+
+std::string written_form(std::string_view argument) {
+    std::string out;
+    append_argument(out, argument);
+    return out;
+}
+
+std::string failure_of(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const Failure& failure) {
+        return failure.what();
+    }
+    return "(no failure)";
+}
+
+// ---- Argument list and command line -----------------------------------------
+
+TEST(NetshArguments, AreTheNineInOrder) {
+    EXPECT_THAT(netsh_arguments("Ethernet 2", "192.168.55.100"),
+                ElementsAre("interface", "ipv4", "set", "address", "name=", "Ethernet 2", "static",
+                            "192.168.55.100", "255.255.255.0"));
+}
+
+struct QuoteCase {
+    std::string argument;
+    std::string written;
+};
+
+class ArgumentQuoting : public ::testing::TestWithParam<QuoteCase> {};
+
+TEST_P(ArgumentQuoting, FollowsTheCRuntimeConvention) {
+    const QuoteCase& c = GetParam();
+    EXPECT_EQ(written_form(c.argument), c.written);
+    // And the parser gives the argument back unchanged.
+    EXPECT_THAT(parse_command_line("p " + c.written), ElementsAre("p", c.argument));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ArgumentQuoting,
+    ::testing::Values(QuoteCase{"Ethernet 2", "\"Ethernet 2\""}, QuoteCase{"LAN", "LAN"},
+                      QuoteCase{"", "\"\""}, QuoteCase{"a\"b", "a\\\"b"},
+                      QuoteCase{"a\\\"b", "a\\\\\\\"b"}, QuoteCase{"x\\", "x\\"},
+                      QuoteCase{"x y\\", "\"x y\\\\\""}, QuoteCase{"C:\\a b", "\"C:\\a b\""},
+                      // tabs quote like spaces; other white space does not
+                      QuoteCase{"a\tb", "\"a\tb\""}, QuoteCase{"a\nb", "a\nb"},
+                      QuoteCase{"a\rb\vc", "a\rb\vc"},
+                      // backslash runs: before a quote doubled, elsewhere kept
+                      QuoteCase{"x\\\\", "x\\\\"}, QuoteCase{"x y\\\\", "\"x y\\\\\\\\\""},
+                      QuoteCase{"\\\\\"", "\\\\\\\\\\\""}, QuoteCase{"a\\b c", "\"a\\b c\""},
+                      QuoteCase{"\"", "\\\""}, QuoteCase{"\" \"", "\"\\\" \\\"\""},
+                      QuoteCase{" ", "\" \""}, QuoteCase{"name=", "name="},
+                      // non-ASCII passes through as its bytes
+                      QuoteCase{"R\xc3\xa9seau", "R\xc3\xa9seau"},
+                      QuoteCase{"\xe7\xbd\x91 \xe5\x8d\xa1", "\"\xe7\xbd\x91 \xe5\x8d\xa1\""}));
+
+TEST(CommandLine, ForEthernet2) {
+    EXPECT_EQ(build_command_line(netsh_program, netsh_arguments("Ethernet 2", "192.168.55.100")),
+              "\"netsh\" interface ipv4 set address name= \"Ethernet 2\" static 192.168.55.100 "
+              "255.255.255.0");
+}
+
+TEST(CommandLine, ForLan) {
+    EXPECT_EQ(build_command_line(netsh_program, netsh_arguments("LAN", "192.168.55.100")),
+              "\"netsh\" interface ipv4 set address name= LAN static 192.168.55.100 255.255.255.0");
+}
+
+TEST(CommandLine, NulInAnyArgumentFailsBeforeAnythingStarts) {
+    using namespace std::string_literals;
+    for (const std::string& name : {"a\0b"s, "\0"s, "x\0"s}) {
+        EXPECT_EQ(
+            failure_of([&] { build_command_line("netsh", netsh_arguments(name, "1.2.3.4")); }),
+            "failed to execute process: nul byte found in provided data");
+    }
+    EXPECT_EQ(failure_of([] { build_command_line("net\0sh"s, {}); }),
+              "failed to execute process: nul byte found in provided data");
+
+    FakePlatform platform;
+    EXPECT_EQ(failure_of([&] { set_adapter_address(platform, "a\0b"s, "1.2.3.4"); }),
+              "failed to execute process: nul byte found in provided data");
+    EXPECT_THAT(platform.entries_with_prefix("run "), IsEmpty());
+}
+
+// Generated argument lists survive the trip through the command line.
+TEST(CommandLine, GeneratedArgumentsRoundTrip) {
+    static const std::vector<std::string> atoms = {
+        " ",  "\t", "\"", "\\", "\\\\", "\\\"", "a", "Z", "=", "\xc3\xa9", "\xf0\x9f\x8c\x90",
+        "\n", ";",  "^",  "%",  "''",
+    };
+    std::mt19937 random(20261216);
+    for (int round = 0; round < 20000; ++round) {
+        std::vector<std::string> arguments(random() % 6);
+        for (std::string& argument : arguments) {
+            const int length = static_cast<int>(random() % 9);
+            for (int k = 0; k < length; ++k) {
+                argument += atoms[random() % atoms.size()];
+            }
+        }
+        std::vector<std::string> expected = {"netsh"};
+        expected.insert(expected.end(), arguments.begin(), arguments.end());
+        const std::string line = build_command_line("netsh", arguments);
+        ASSERT_EQ(parse_command_line(line), expected) << line;
+    }
+}
+
+// ---- PATH ---------------------------------------------------------------------
+
+struct PathCase {
+    std::string path;
+    std::vector<std::string> entries;
+};
+
+class PathSplitting : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(PathSplitting, HonoursQuotesAndSkipsEmptyEntries) {
+    EXPECT_EQ(split_path_list(GetParam().path), GetParam().entries);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PathSplitting,
+    ::testing::Values(PathCase{"", {}}, PathCase{";;;", {}}, PathCase{"C:\\a", {"C:\\a"}},
+                      PathCase{"C:\\a;C:\\b", {"C:\\a", "C:\\b"}},
+                      PathCase{";C:\\a;;C:\\b;", {"C:\\a", "C:\\b"}},
+                      PathCase{"C:\\foo;C:\\som\"e;di\"r;C:\\bar",
+                               {"C:\\foo", "C:\\some;dir", "C:\\bar"}},
+                      PathCase{"\"C:\\Program Files\\x\";.", {"C:\\Program Files\\x", "."}},
+                      PathCase{"\"\";a", {"a"}},   // quotes alone make an empty entry
+                      PathCase{"\"a;b", {"a;b"}},  // an unclosed quote runs to the end
+                      PathCase{"C:\\a b;\\\\srv\\share", {"C:\\a b", "\\\\srv\\share"}}));
+
+TEST(AbsolutePath, DriveWithSeparatorOrTwoSeparators) {
+    for (const char* path : {"C:\\x", "c:/x", "\\\\srv\\share", "//srv/share", "\\\\?\\C:\\x"}) {
+        EXPECT_TRUE(is_absolute_path(path)) << path;
+    }
+    for (const char* path : {"", ".", ".\\x", "x", "\\x", "/x", "C:", "C:x", "1:\\x"}) {
+        EXPECT_FALSE(is_absolute_path(path)) << path;
+    }
+}
+
+TEST(JoinPath, AddsOneSeparator) {
+    EXPECT_EQ(join_path("C:\\a", "netsh.exe"), "C:\\a\\netsh.exe");
+    EXPECT_EQ(join_path("C:\\", "netsh.exe"), "C:\\netsh.exe");
+    EXPECT_EQ(join_path("C:/a/", "netsh.exe"), "C:/a/netsh.exe");
+    EXPECT_EQ(join_path(".", "netsh.exe"), ".\\netsh.exe");
+}
+
+// ---- Executable search ------------------------------------------------------------
+
+std::vector<std::string> probed(const FakePlatform& platform) {
+    return platform.entries_with_prefix("exists ");
+}
+
+TEST(FindExecutable, OwnDirectoryComesFirst) {
+    FakePlatform platform;
+    platform.files.insert("C:\\tools\\netsh.exe");
+    EXPECT_EQ(find_executable(platform, "netsh"), "C:\\tools\\netsh.exe");
+    EXPECT_THAT(probed(platform), ElementsAre("C:\\tools\\netsh.exe"));
+}
+
+TEST(FindExecutable, SearchesTheFourPlacesInOrder) {
+    FakePlatform platform;
+    platform.files = {"D:\\last\\netsh.exe"};
+    platform.path = "D:\\first;D:\\last";
+    EXPECT_EQ(find_executable(platform, "netsh"), "D:\\last\\netsh.exe");
+    EXPECT_THAT(
+        probed(platform),
+        ElementsAre("C:\\tools\\netsh.exe", "C:\\Windows\\system32\\netsh.exe",
+                    "C:\\Windows\\netsh.exe", "D:\\first\\netsh.exe", "D:\\last\\netsh.exe"));
+}
+
+TEST(FindExecutable, SkipsPlacesThatCannotBeDetermined) {
+    FakePlatform platform;
+    platform.own_dir.reset();
+    platform.system_dir.reset();
+    platform.windows_dir.reset();
+    platform.files = {"D:\\bin\\netsh.exe"};
+    platform.path = "D:\\bin";
+    EXPECT_EQ(find_executable(platform, "netsh"), "D:\\bin\\netsh.exe");
+    EXPECT_THAT(probed(platform), ElementsAre("D:\\bin\\netsh.exe"));
+}
+
+TEST(FindExecutable, RelativeEntriesResolveAgainstTheWorkingDirectoryLast) {
+    FakePlatform platform;
+    platform.files = {"C:\\work\\netsh.exe"};
+    platform.path = ".;D:\\other";
+    EXPECT_EQ(find_executable(platform, "netsh"), "C:\\work\\netsh.exe");
+    EXPECT_THAT(probed(platform),
+                ElementsAre("C:\\tools\\netsh.exe", "C:\\Windows\\system32\\netsh.exe",
+                            "C:\\Windows\\netsh.exe", "C:\\work\\netsh.exe"));
+    EXPECT_THAT(platform.entries_with_prefix("full_path "), ElementsAre(".\\netsh.exe"));
+}
+
+TEST(FindExecutable, WorkingDirectoryIsNotSearchedOnItsOwn) {
+    FakePlatform platform;
+    platform.files = {"C:\\work\\netsh.exe"};
+    platform.path = "D:\\bin";
+    EXPECT_EQ(failure_of([&] { find_executable(platform, "netsh"); }),
+              "failed to execute process: program not found");
+    EXPECT_THAT(platform.entries_with_prefix("full_path "), IsEmpty());
+}
+
+TEST(FindExecutable, NotFoundWithoutPath) {
+    FakePlatform platform;
+    platform.files.clear();
+    EXPECT_EQ(failure_of([&] { find_executable(platform, "netsh"); }),
+              "failed to execute process: program not found");
+    EXPECT_EQ(probed(platform).size(), 3u);  // the search ends after the Windows directory
+}
+
+TEST(FindExecutable, UnresolvableRelativeCandidateIsSkipped) {
+    FakePlatform platform;
+    platform.files = {"C:\\work\\netsh.exe", "D:\\bin\\netsh.exe"};
+    platform.system_dir.reset();
+    platform.path = ".;D:\\bin";
+    platform.full_path_fails = true;
+    EXPECT_EQ(find_executable(platform, "netsh"), "D:\\bin\\netsh.exe");
+}
+
+TEST(SetAdapterAddress, StartsTheFoundNetshWithTheCommandLine) {
+    FakePlatform platform;
+    platform.files.insert("C:\\tools\\netsh.exe");
+    set_adapter_address(platform, "x y\\", "192.168.55.100");
+    EXPECT_THAT(platform.entries_with_prefix("run "),
+                ElementsAre("C:\\tools\\netsh.exe | \"netsh\" interface ipv4 set address name= "
+                            "\"x y\\\\\" static 192.168.55.100 255.255.255.0"));
+}
+
+}  // namespace
+}  // namespace ssip

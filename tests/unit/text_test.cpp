@@ -1,0 +1,86 @@
+#include "text.hpp"
+
+#include <gtest/gtest.h>
+
+namespace ssip {
+namespace {
+
+struct Utf16Case {
+    std::u16string wide;
+    std::string utf8;
+};
+
+class Utf16RoundTrip : public ::testing::TestWithParam<Utf16Case> {};
+
+TEST_P(Utf16RoundTrip, ConvertsBothWaysWithoutLoss) {
+    const Utf16Case& c = GetParam();
+    EXPECT_EQ(utf16_to_utf8(c.wide), c.utf8);
+    EXPECT_EQ(utf8_to_utf16(c.utf8), c.wide);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, Utf16RoundTrip,
+    ::testing::Values(Utf16Case{u"", ""}, Utf16Case{u"Ethernet 2", "Ethernet 2"},
+                      Utf16Case{u"\u00e9", "\xc3\xa9"},                        // two bytes
+                      Utf16Case{u"\u7f51\u5361", "\xe7\xbd\x91\xe5\x8d\xa1"},  // three bytes
+                      Utf16Case{u"\U0001F310", "\xf0\x9f\x8c\x90"},            // surrogate pair
+                      Utf16Case{u"\u007f\u0080\u07ff\u0800\uffff",
+                                "\x7f\xc2\x80\xdf\xbf\xe0\xa0\x80\xef\xbf\xbf"}));
+
+TEST(Utf16ToUtf8, RejectsUnpairedSurrogates) {
+    const std::u16string lone_high = {u'a', char16_t(0xD800), u'b'};
+    const std::u16string lone_low = {char16_t(0xDC00)};
+    const std::u16string high_at_end = {u'a', char16_t(0xDBFF)};
+    const std::u16string reversed = {char16_t(0xDC00), char16_t(0xD800)};
+    for (const auto& text : {lone_high, lone_low, high_at_end, reversed}) {
+        EXPECT_FALSE(utf16_to_utf8(text).has_value());
+    }
+}
+
+TEST(Utf8ToUtf16, ReplacesMalformedBytes) {
+    EXPECT_EQ(utf8_to_utf16("a\xff"
+                            "b"),
+              u"a\uFFFDb");
+    EXPECT_EQ(utf8_to_utf16("\xc3"), u"\uFFFD");                      // truncated
+    EXPECT_EQ(utf8_to_utf16("\xc0\xaf"), u"\uFFFD\uFFFD");            // overlong
+    EXPECT_EQ(utf8_to_utf16("\xed\xa0\x80"), u"\uFFFD\uFFFD\uFFFD");  // encoded surrogate
+}
+
+TEST(Utf8Pieces, NeverCutsACharacter) {
+    // Characters of every width straddling the cut at 8 bytes.
+    for (const std::string tail : {"\xc3\xa9", "\xe7\xbd\x91", "\xf0\x9f\x8c\x90"}) {
+        for (std::size_t lead = 0; lead < 8; ++lead) {
+            const std::string text = std::string(lead, 'a') + tail + tail + "z";
+            const auto pieces = utf8_pieces(text, 8);
+            std::string joined;
+            for (const auto piece : pieces) {
+                EXPECT_LE(piece.size(), 8u);
+                EXPECT_FALSE(piece.empty());
+                // A piece never starts with a continuation byte.
+                EXPECT_NE(static_cast<unsigned char>(piece.front()) & 0xC0, 0x80) << text;
+                joined += piece;
+            }
+            EXPECT_EQ(joined, text);
+        }
+    }
+}
+
+TEST(Utf8Pieces, SplitsAtExactlyTheLimitForAscii) {
+    const std::string text(4096 * 2 + 1, 'x');
+    const auto pieces = utf8_pieces(text, 4096);
+    ASSERT_EQ(pieces.size(), 3u);
+    EXPECT_EQ(pieces[0].size(), 4096u);
+    EXPECT_EQ(pieces[1].size(), 4096u);
+    EXPECT_EQ(pieces[2].size(), 1u);
+    EXPECT_TRUE(utf8_pieces("", 4096).empty());
+}
+
+TEST(Utf8Pieces, StrayContinuationBytesStillMakeProgress) {
+    const std::string text(20, '\x80');
+    const auto pieces = utf8_pieces(text, 8);
+    ASSERT_EQ(pieces.size(), 3u);
+    EXPECT_EQ(pieces[0].size(), 8u);
+}
+
+}  // namespace
+}  // namespace ssip
