@@ -4,11 +4,17 @@
 // Ownership: every kernel handle lives in a UniqueHandle, and every failure
 // leaves by throwing Failure, so unwinding closes whatever was made so far.
 
-#include <iphlpapi.h>
-#include <netioapi.h>
-#include <windows.h>
-#include <winsock2.h>  // must precede windows.h for the IP Helper headers
+// Order matters here, so each header is a block of its own: winsock2.h must
+// precede windows.h, and both must precede the IP Helper headers.
+#include <winsock2.h>
+
 #include <ws2tcpip.h>
+
+#include <windows.h>
+
+#include <iphlpapi.h>
+
+#include <netioapi.h>
 
 #include <cstring>
 #include <cwchar>
