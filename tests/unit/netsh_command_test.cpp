@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 
 #include "argv_parser.hpp"
 #include "failure.hpp"
@@ -164,74 +165,102 @@ TEST(JoinPath, AddsOneSeparator) {
 
 // ---- Executable search ------------------------------------------------------------
 
-std::vector<std::string> probed(const FakePlatform& platform) {
-    return platform.entries_with_prefix("exists ");
-}
+// One search: the machine as the fake shows it, and what must be found and
+// probed, in order. An empty `found` means "program not found".
+struct SearchCase {
+    std::string label;
+    std::set<std::string> files;
+    std::optional<std::string> path;
+    bool places_known = true;  // own, system and Windows directory determinable
+    bool full_path_fails = false;
+    std::string found;
+    std::vector<std::string> probes;
+};
 
-TEST(FindExecutable, OwnDirectoryComesFirst) {
+class FindExecutable : public ::testing::TestWithParam<SearchCase> {};
+
+TEST_P(FindExecutable, SearchesThePlacesInOrder) {
+    const SearchCase& c = GetParam();
     FakePlatform platform;
-    platform.files.insert("C:\\tools\\netsh.exe");
-    EXPECT_EQ(find_executable(platform, "netsh"), "C:\\tools\\netsh.exe");
-    EXPECT_THAT(probed(platform), ElementsAre("C:\\tools\\netsh.exe"));
+    platform.files = c.files;
+    platform.path = c.path;
+    platform.full_path_fails = c.full_path_fails;
+    if (!c.places_known) {
+        platform.own_dir.reset();
+        platform.system_dir.reset();
+        platform.windows_dir.reset();
+    }
+    if (c.found.empty()) {
+        EXPECT_EQ(failure_of([&] { find_executable(platform, "netsh"); }),
+                  "failed to execute process: program not found");
+    } else {
+        EXPECT_EQ(find_executable(platform, "netsh"), c.found);
+    }
+    EXPECT_EQ(platform.entries_with_prefix("exists "), c.probes);
 }
 
-TEST(FindExecutable, SearchesTheFourPlacesInOrder) {
-    FakePlatform platform;
-    platform.files = {"D:\\last\\netsh.exe"};
-    platform.path = "D:\\first;D:\\last";
-    EXPECT_EQ(find_executable(platform, "netsh"), "D:\\last\\netsh.exe");
-    EXPECT_THAT(
-        probed(platform),
-        ElementsAre("C:\\tools\\netsh.exe", "C:\\Windows\\system32\\netsh.exe",
-                    "C:\\Windows\\netsh.exe", "D:\\first\\netsh.exe", "D:\\last\\netsh.exe"));
-}
+const std::string own = "C:\\tools\\netsh.exe";
+const std::string system32 = "C:\\Windows\\system32\\netsh.exe";
+const std::string windows = "C:\\Windows\\netsh.exe";
 
-TEST(FindExecutable, SkipsPlacesThatCannotBeDetermined) {
-    FakePlatform platform;
-    platform.own_dir.reset();
-    platform.system_dir.reset();
-    platform.windows_dir.reset();
-    platform.files = {"D:\\bin\\netsh.exe"};
-    platform.path = "D:\\bin";
-    EXPECT_EQ(find_executable(platform, "netsh"), "D:\\bin\\netsh.exe");
-    EXPECT_THAT(probed(platform), ElementsAre("D:\\bin\\netsh.exe"));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Table, FindExecutable,
+    ::testing::Values(
+        SearchCase{"OwnDirectoryFirst", {own, system32}, "D:\\bin", true, false, own, {own}},
+        SearchCase{"SystemDirectorySecond",
+                   {system32, windows},
+                   {},
+                   true,
+                   false,
+                   system32,
+                   {own, system32}},
+        SearchCase{"PathLast",
+                   {"D:\\last\\netsh.exe"},
+                   "D:\\first;D:\\last",
+                   true,
+                   false,
+                   "D:\\last\\netsh.exe",
+                   {own, system32, windows, "D:\\first\\netsh.exe", "D:\\last\\netsh.exe"}},
+        SearchCase{"UnknownPlacesSkipped",
+                   {"D:\\bin\\netsh.exe"},
+                   "D:\\bin",
+                   false,
+                   false,
+                   "D:\\bin\\netsh.exe",
+                   {"D:\\bin\\netsh.exe"}},
+        // "." is resolved against the working directory, after the fixed places.
+        SearchCase{"RelativeEntryResolved",
+                   {"C:\\work\\netsh.exe"},
+                   ".;D:\\other",
+                   true,
+                   false,
+                   "C:\\work\\netsh.exe",
+                   {own, system32, windows, "C:\\work\\netsh.exe"}},
+        SearchCase{"UnresolvableEntrySkipped",
+                   {"C:\\work\\netsh.exe", "D:\\bin\\netsh.exe"},
+                   ".;D:\\bin",
+                   false,
+                   true,
+                   "D:\\bin\\netsh.exe",
+                   {"D:\\bin\\netsh.exe"}},
+        // The working directory is not a place of its own.
+        SearchCase{"WorkingDirectoryNotSearched",
+                   {"C:\\work\\netsh.exe"},
+                   "D:\\bin",
+                   true,
+                   false,
+                   "",
+                   {own, system32, windows, "D:\\bin\\netsh.exe"}},
+        // Without PATH the search ends after the Windows directory.
+        SearchCase{"NotFoundWithoutPath", {}, {}, true, false, "", {own, system32, windows}}),
+    [](const auto& info) { return info.param.label; });
 
-TEST(FindExecutable, RelativeEntriesResolveAgainstTheWorkingDirectoryLast) {
+TEST(FindExecutable, RelativeCandidateIsMadeAbsoluteBeforeTheTest) {
     FakePlatform platform;
     platform.files = {"C:\\work\\netsh.exe"};
-    platform.path = ".;D:\\other";
-    EXPECT_EQ(find_executable(platform, "netsh"), "C:\\work\\netsh.exe");
-    EXPECT_THAT(probed(platform),
-                ElementsAre("C:\\tools\\netsh.exe", "C:\\Windows\\system32\\netsh.exe",
-                            "C:\\Windows\\netsh.exe", "C:\\work\\netsh.exe"));
+    platform.path = ".";
+    find_executable(platform, "netsh");
     EXPECT_THAT(platform.entries_with_prefix("full_path "), ElementsAre(".\\netsh.exe"));
-}
-
-TEST(FindExecutable, WorkingDirectoryIsNotSearchedOnItsOwn) {
-    FakePlatform platform;
-    platform.files = {"C:\\work\\netsh.exe"};
-    platform.path = "D:\\bin";
-    EXPECT_EQ(failure_of([&] { find_executable(platform, "netsh"); }),
-              "failed to execute process: program not found");
-    EXPECT_THAT(platform.entries_with_prefix("full_path "), IsEmpty());
-}
-
-TEST(FindExecutable, NotFoundWithoutPath) {
-    FakePlatform platform;
-    platform.files.clear();
-    EXPECT_EQ(failure_of([&] { find_executable(platform, "netsh"); }),
-              "failed to execute process: program not found");
-    EXPECT_EQ(probed(platform).size(), 3u);  // the search ends after the Windows directory
-}
-
-TEST(FindExecutable, UnresolvableRelativeCandidateIsSkipped) {
-    FakePlatform platform;
-    platform.files = {"C:\\work\\netsh.exe", "D:\\bin\\netsh.exe"};
-    platform.system_dir.reset();
-    platform.path = ".;D:\\bin";
-    platform.full_path_fails = true;
-    EXPECT_EQ(find_executable(platform, "netsh"), "D:\\bin\\netsh.exe");
 }
 
 TEST(SetAdapterAddress, StartsTheFoundNetshWithTheCommandLine) {
