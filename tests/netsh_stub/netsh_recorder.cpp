@@ -1,0 +1,391 @@
+// netsh_recorder: a stand-in for netsh.exe that records how it was started.
+//
+// Copied as netsh.exe beside set-static-ip.exe (the first place the tool
+// looks), it shows what the tool would have asked the real netsh to do,
+// without touching any adapter. Used by the end-to-end tests, the command
+// line property test and the demo; anything else may reuse it through the
+// interface below, which is kept stable.
+//
+// Environment:
+//
+//   NETSH_RECORDER_LOG    Path of the log file. Every run appends two JSON
+//                         lines to it (UTF-8, one object per line, each line
+//                         written by a single append):
+//
+//     {"event":"start", "pid":N, "time_us":N, "module":"C:\\...\\netsh.exe",
+//      "command_line":"...", "command_line_to_argv":["...",...],
+//      "wmain_argv":["...",...], "mode":"...",
+//      "stdin":{"type":T,"console":B,"device_type":N,"nul_device":B,
+//               "read":R},
+//      "stdout":{"type":T,"console":B}, "stderr":{"type":T,"console":B}}
+//     {"event":"exit", "pid":N, "time_us":N, "exit_code":N,
+//      "stdout_bytes":N, "stderr_bytes":N}
+//
+//                         T is "disk", "char", "pipe", "unknown" or "none"
+//                         (no handle). device_type is the FILE_DEVICE_*
+//                         code of the handle's device (-1: none reported);
+//                         nul_device is true for a character device of type
+//                         FILE_DEVICE_NULL. R is "eof" (a read returned
+//                         no bytes at once), "bytes:N" (it returned N bytes),
+//                         "error:N" (Win32 error N), "blocked" (no answer
+//                         within two seconds) or "not-read" (a console, or
+//                         no handle). time_us is the system time in
+//                         microseconds; "start" is written before and "exit"
+//                         after the behaviour below, so lines from several
+//                         runs (and anything else appending to the same
+//                         file) show the order of events.
+//                         Unset or empty: nothing is logged.
+//
+//   NETSH_RECORDER_MODE   What to do after logging "start"; a comma-separated
+//                         list of steps, done in order (default "ok"):
+//
+//     ok          exit status 0 (the default when no step sets one)
+//     fail        "netsh_recorder: simulated failure" on standard output and
+//                 on standard error, exit status 1
+//     flood       4 MiB to standard output and 4 MiB to standard error,
+//                 interleaved in 16 KiB writes, exit status 0
+//     sleep:<ms>  sleep that many milliseconds
+//
+// Text in the log is the program's wide strings encoded as UTF-8 and escaped
+// for JSON; an unpaired surrogate is written as a \uXXXX escape.
+
+#include <windows.h>
+
+#include <shellapi.h>
+#include <winternl.h>
+
+#include <cstdint>
+#include <cwchar>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// ---- JSON text ---------------------------------------------------------------
+
+void append_escape(std::string& out, unsigned value) {
+    static constexpr char digits[] = "0123456789abcdef";
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4) {
+        out += digits[(value >> shift) & 0xF];
+    }
+}
+
+void append_utf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+std::string json_string(std::wstring_view text) {
+    std::string out = "\"";
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned unit = static_cast<std::uint16_t>(text[i]);
+        if (unit == '"' || unit == '\\') {
+            out += '\\';
+            out += static_cast<char>(unit);
+        } else if (unit < 0x20) {
+            append_escape(out, unit);
+        } else if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() &&
+                   static_cast<std::uint16_t>(text[i + 1]) >= 0xDC00 &&
+                   static_cast<std::uint16_t>(text[i + 1]) <= 0xDFFF) {
+            const unsigned low = static_cast<std::uint16_t>(text[++i]);
+            append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+            append_escape(out, unit);  // unpaired: no UTF-8 form
+        } else {
+            append_utf8(out, unit);
+        }
+    }
+    out += '"';
+    return out;
+}
+
+std::string json_string_array(int count, const wchar_t* const* items) {
+    std::string out = "[";
+    for (int i = 0; i < count; ++i) {
+        if (i != 0) {
+            out += ',';
+        }
+        out += json_string(items[i] != nullptr ? items[i] : L"");
+    }
+    out += ']';
+    return out;
+}
+
+std::string json_bool(bool value) {
+    return value ? "true" : "false";
+}
+
+// ---- What the process was given ---------------------------------------------
+
+std::wstring module_path() {
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length < buffer.size()) {
+            buffer.resize(length);
+            return buffer;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+std::uint64_t time_us() {
+    FILETIME now{};
+    GetSystemTimePreciseAsFileTime(&now);
+    const std::uint64_t ticks =
+        (std::uint64_t{now.dwHighDateTime} << 32) | std::uint64_t{now.dwLowDateTime};
+    return ticks / 10;  // 100 ns ticks
+}
+
+std::string file_type_name(HANDLE handle) {
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
+        return "none";
+    }
+    switch (GetFileType(handle) & ~FILE_TYPE_REMOTE) {
+        case FILE_TYPE_DISK:
+            return "disk";
+        case FILE_TYPE_CHAR:
+            return "char";
+        case FILE_TYPE_PIPE:
+            return "pipe";
+        default:
+            return "unknown";
+    }
+}
+
+bool is_console(HANDLE handle) {
+    DWORD mode = 0;
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
+}
+
+// The device type the file system reports for a handle (FILE_DEVICE_*), or
+// -1 when it reports none. The null device answers FILE_DEVICE_NULL on
+// Windows and under Wine (which maps it to /dev/null).
+long device_type(HANDLE handle) {
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
+        return -1;
+    }
+    using QueryVolume = LONG(NTAPI*)(HANDLE, IO_STATUS_BLOCK*, void*, ULONG, int);
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    const auto query = ntdll == nullptr
+                           ? nullptr
+                           : reinterpret_cast<QueryVolume>(reinterpret_cast<void*>(
+                                 GetProcAddress(ntdll, "NtQueryVolumeInformationFile")));
+    if (query == nullptr) {
+        return -1;
+    }
+    struct {
+        ULONG device_type;
+        ULONG characteristics;
+    } info{};
+    IO_STATUS_BLOCK status{};
+    constexpr int file_fs_device_information = 4;
+    if (query(handle, &status, &info, sizeof info, file_fs_device_information) < 0) {
+        return -1;
+    }
+    return static_cast<long>(info.device_type);
+}
+
+bool is_nul_device(HANDLE handle) {
+    constexpr long file_device_null = 0x15;
+    return (GetFileType(handle) & ~FILE_TYPE_REMOTE) == FILE_TYPE_CHAR &&
+           device_type(handle) == file_device_null;
+}
+
+struct StdinRead {
+    HANDLE handle = nullptr;
+    DWORD count = 0;
+    DWORD error = 0;
+    bool ok = false;
+    char buffer[256] = {};
+};
+
+DWORD WINAPI read_stdin(void* parameter) {
+    auto* read = static_cast<StdinRead*>(parameter);
+    read->ok = ReadFile(read->handle, read->buffer, sizeof read->buffer, &read->count, nullptr);
+    if (!read->ok) {
+        read->error = GetLastError();
+    }
+    return 0;
+}
+
+// One read of standard input, given two seconds to answer: a handle that is
+// inherited rather than the null device may well block.
+std::string stdin_read_result(HANDLE handle) {
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE || is_console(handle)) {
+        return "not-read";
+    }
+    auto* read = new StdinRead{};
+    read->handle = handle;
+    const HANDLE thread = CreateThread(nullptr, 0, read_stdin, read, 0, nullptr);
+    if (thread == nullptr) {
+        delete read;
+        return "error:" + std::to_string(GetLastError());
+    }
+    if (WaitForSingleObject(thread, 2000) != WAIT_OBJECT_0) {
+        CloseHandle(thread);
+        return "blocked";  // the reader and its buffer are left to the exit
+    }
+    CloseHandle(thread);
+    std::string result;
+    if (!read->ok) {
+        result = "error:" + std::to_string(read->error);
+    } else if (read->count == 0) {
+        result = "eof";
+    } else {
+        result = "bytes:" + std::to_string(read->count);
+    }
+    delete read;
+    return result;
+}
+
+// {"type":...,"console":...} plus `more`, which starts with a comma.
+std::string stream_json(HANDLE handle, const std::string& more = {}) {
+    return "{\"type\":\"" + file_type_name(handle) +
+           "\",\"console\":" + json_bool(is_console(handle)) + more + "}";
+}
+
+std::wstring environment(const wchar_t* name) {
+    const DWORD needed = GetEnvironmentVariableW(name, nullptr, 0);
+    if (needed == 0) {
+        return {};
+    }
+    std::wstring value(needed, L'\0');
+    const DWORD length = GetEnvironmentVariableW(name, value.data(), needed);
+    value.resize(length < needed ? length : 0);
+    return value;
+}
+
+// ---- The log -----------------------------------------------------------------
+
+void append_log(const std::wstring& path, std::string line) {
+    if (path.empty()) {
+        return;
+    }
+    line += '\n';
+    // FILE_APPEND_DATA alone: every write goes to the end, also when other
+    // processes append to the same file.
+    const HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    DWORD written = 0;
+    WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+// ---- Behaviour ---------------------------------------------------------------
+
+struct Output {
+    std::uint64_t stdout_bytes = 0;
+    std::uint64_t stderr_bytes = 0;
+};
+
+void write_all(HANDLE handle, const std::string& text, std::uint64_t& counter) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        DWORD written = 0;
+        if (!WriteFile(handle, text.data() + done, static_cast<DWORD>(text.size() - done), &written,
+                       nullptr) ||
+            written == 0) {
+            return;
+        }
+        done += written;
+        counter += written;
+    }
+}
+
+std::vector<std::wstring> split_steps(const std::wstring& mode) {
+    std::vector<std::wstring> steps;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = mode.find(L',', start);
+        const std::wstring step = mode.substr(start, comma - start);
+        if (!step.empty()) {
+            steps.push_back(step);
+        }
+        if (comma == std::wstring::npos) {
+            return steps;
+        }
+        start = comma + 1;
+    }
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    const std::wstring log = environment(L"NETSH_RECORDER_LOG");
+    const std::wstring mode = environment(L"NETSH_RECORDER_MODE");
+    const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+
+    const wchar_t* const command_line = GetCommandLineW();
+    int parsed_count = 0;
+    wchar_t** parsed = CommandLineToArgvW(command_line, &parsed_count);
+
+    std::string start =
+        "{\"event\":\"start\",\"pid\":" + std::to_string(GetCurrentProcessId()) +
+        ",\"time_us\":" + std::to_string(time_us()) + ",\"module\":" + json_string(module_path()) +
+        ",\"command_line\":" + json_string(command_line) + ",\"command_line_to_argv\":" +
+        (parsed != nullptr ? json_string_array(parsed_count, parsed) : "null") +
+        ",\"wmain_argv\":" + json_string_array(argc, argv) + ",\"mode\":" + json_string(mode) +
+        ",\"stdin\":" +
+        stream_json(in, ",\"device_type\":" + std::to_string(device_type(in)) +
+                            ",\"nul_device\":" + json_bool(is_nul_device(in)) + ",\"read\":\"" +
+                            stdin_read_result(in) + "\"") +
+        ",\"stdout\":" + stream_json(out) + ",\"stderr\":" + stream_json(err) + "}";
+    LocalFree(parsed);
+    append_log(log, start);
+
+    int exit_code = 0;
+    Output output;
+    for (const std::wstring& step : split_steps(mode)) {
+        if (step == L"ok") {
+            exit_code = 0;
+        } else if (step == L"fail") {
+            const std::string text = "netsh_recorder: simulated failure\r\n";
+            write_all(out, text, output.stdout_bytes);
+            write_all(err, text, output.stderr_bytes);
+            exit_code = 1;
+        } else if (step == L"flood") {
+            const std::string out_block(16 * 1024, 'o');
+            const std::string err_block(16 * 1024, 'e');
+            for (int i = 0; i < 256; ++i) {
+                write_all(out, out_block, output.stdout_bytes);
+                write_all(err, err_block, output.stderr_bytes);
+            }
+            exit_code = 0;
+        } else if (step.rfind(L"sleep:", 0) == 0) {
+            Sleep(static_cast<DWORD>(std::wcstoul(step.c_str() + 6, nullptr, 10)));
+        } else {
+            append_log(log, "{\"event\":\"bad-mode\",\"step\":" + json_string(step) + "}");
+            exit_code = 2;
+        }
+    }
+
+    append_log(log, "{\"event\":\"exit\",\"pid\":" + std::to_string(GetCurrentProcessId()) +
+                        ",\"time_us\":" + std::to_string(time_us()) +
+                        ",\"exit_code\":" + std::to_string(exit_code) +
+                        ",\"stdout_bytes\":" + std::to_string(output.stdout_bytes) +
+                        ",\"stderr_bytes\":" + std::to_string(output.stderr_bytes) + "}");
+    return exit_code;
+}
