@@ -1,0 +1,48 @@
+# Tests of the release artifact and of the build itself, as opposed to the
+# unit tests of the code (tests/).
+
+if(NOT WIN32)
+  # The settings' checks and their wiring into the compiled code, on the
+  # native build (they configure a native build of their own).
+  add_test(NAME settings
+           COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
+                   -DWORK_DIR=${CMAKE_BINARY_DIR}/settings-test
+                   -P ${CMAKE_SOURCE_DIR}/cmake/tests/settings-test.cmake)
+  return()
+endif()
+
+find_program(SSIP_OBJDUMP NAMES x86_64-w64-mingw32-objdump REQUIRED)
+find_program(SSIP_WRESTOOL NAMES wrestool REQUIRED)
+
+# Imports, strip, subsystem and size of the exe.
+add_test(NAME release_binary
+         COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${SSIP_OBJDUMP} -DEXE=$<TARGET_FILE:set-static-ip>
+                 -P ${CMAKE_SOURCE_DIR}/cmake/tests/check-binary.cmake)
+
+# The embedded manifest and version resource.
+add_test(NAME release_resources
+         COMMAND ${CMAKE_COMMAND} -DWRESTOOL=${SSIP_WRESTOOL} -DEXE=$<TARGET_FILE:set-static-ip>
+                 -DMANIFEST=${CMAKE_SOURCE_DIR}/res/set-static-ip.manifest
+                 -DVERSION=${PROJECT_VERSION}
+                 -DWORK_DIR=${CMAKE_BINARY_DIR}/resources-test
+                 -P ${CMAKE_SOURCE_DIR}/cmake/tests/check-resources.cmake)
+
+# The SHA-256 written beside the exe matches it.
+add_test(NAME release_checksum
+         COMMAND ${CMAKE_COMMAND} -DFILE=$<TARGET_FILE:set-static-ip>
+                 -P ${CMAKE_SOURCE_DIR}/cmake/tests/check-sha256.cmake)
+
+# Two clean builds of these sources, from copies in differently named
+# directories, give the same exe as this build. Slow-ish: two configures and
+# two builds of the exe alone.
+add_test(NAME release_reproducible
+         COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
+                 -DWORK_DIR=${CMAKE_BINARY_DIR}/reproducible-test
+                 -DEXE=$<TARGET_FILE:set-static-ip>
+                 -DGENERATOR=${CMAKE_GENERATOR}
+                 -DBUILD_TYPE=${CMAKE_BUILD_TYPE}
+                 -DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE}
+                 -DMAC=${SET_STATIC_IP_TARGET_MAC} -DADDRESS=${SET_STATIC_IP_ADDRESS}
+                 -DMASK=${SET_STATIC_IP_MASK}
+                 -P ${CMAKE_SOURCE_DIR}/cmake/tests/check-reproducible.cmake)
+set_tests_properties(release_reproducible PROPERTIES TIMEOUT 900)

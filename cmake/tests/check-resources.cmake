@@ -1,0 +1,97 @@
+# The exe embeds the project's manifest unchanged, and a version resource
+# whose numbers and texts carry the project() version and the file's name.
+#
+#   cmake -DWRESTOOL=<wrestool> -DEXE=<exe> -DMANIFEST=<manifest source>
+#         -DVERSION=<x.y.z> -DWORK_DIR=<scratch dir> -P check-resources.cmake
+cmake_minimum_required(VERSION 3.20)
+
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR})
+set(problems "")
+
+# Extracts resource type `type` (numeric) into `file`; empty when absent.
+function(extract type file)
+  execute_process(COMMAND ${WRESTOOL} -x --raw --type=${type} ${EXE}
+                  OUTPUT_FILE ${file} RESULT_VARIABLE status ERROR_VARIABLE err)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "wrestool failed on ${EXE}: ${err}")
+  endif()
+endfunction()
+
+# The manifest (RT_MANIFEST, 24): exactly the source file.
+extract(24 ${WORK_DIR}/manifest.xml)
+file(SIZE ${WORK_DIR}/manifest.xml manifest_size)
+if(manifest_size EQUAL 0)
+  string(APPEND problems "no manifest embedded\n")
+else()
+  file(READ ${WORK_DIR}/manifest.xml embedded)
+  file(READ ${MANIFEST} expected)
+  if(NOT embedded STREQUAL expected)
+    string(APPEND problems "the embedded manifest differs from ${MANIFEST}\n")
+  endif()
+  foreach(part "level=\"asInvoker\"" "<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>")
+    string(FIND "${embedded}" "${part}" at)
+    if(at EQUAL -1)
+      string(APPEND problems "the manifest lacks ${part}\n")
+    endif()
+  endforeach()
+  # Nothing that would change how Windows runs the tool: no elevation, no
+  # UI access, no DPI or other run-time setting.
+  foreach(part "requireAdministrator" "highestAvailable" "uiAccess=\"true\"" "windowsSettings")
+    string(FIND "${embedded}" "${part}" at)
+    if(NOT at EQUAL -1)
+      string(APPEND problems "the manifest holds ${part}\n")
+    endif()
+  endforeach()
+endif()
+
+# The version resource (RT_VERSION, 16).
+extract(16 ${WORK_DIR}/version.bin)
+file(SIZE ${WORK_DIR}/version.bin version_size)
+if(version_size EQUAL 0)
+  string(APPEND problems "no version resource embedded\n")
+else()
+  # VS_FIXEDFILEINFO: signature FEEF04BD, structure version 1.0, then file
+  # and product version as (major << 16 | minor, patch << 16 | 0), each
+  # 32-bit word little-endian.
+  string(REPLACE "." ";" numbers ${VERSION})
+  list(GET numbers 0 major)
+  list(GET numbers 1 minor)
+  list(GET numbers 2 patch)
+  function(le16 value out_var)
+    math(EXPR low "${value} & 0xFF" OUTPUT_FORMAT HEXADECIMAL)
+    math(EXPR high "(${value} >> 8) & 0xFF" OUTPUT_FORMAT HEXADECIMAL)
+    foreach(byte low high)
+      string(REGEX REPLACE "^0x" "" ${byte} "${${byte}}")
+      string(LENGTH "${${byte}}" length)
+      if(length EQUAL 1)
+        set(${byte} "0${${byte}}")
+      endif()
+    endforeach()
+    set(${out_var} "${low}${high}" PARENT_SCOPE)
+  endfunction()
+  le16(${major} major_hex)
+  le16(${minor} minor_hex)
+  le16(${patch} patch_hex)
+  set(pair "${minor_hex}${major_hex}0000${patch_hex}")
+  file(READ ${WORK_DIR}/version.bin version_hex HEX)
+  string(FIND "${version_hex}" "bd04effe00000100${pair}${pair}" at)
+  if(at EQUAL -1)
+    string(APPEND problems "the fixed file and product version are not ${VERSION}.0\n")
+  endif()
+
+  file(STRINGS ${WORK_DIR}/version.bin texts ENCODING UTF-16LE)
+  foreach(part "FileVersion" "ProductVersion" "${VERSION}" "ProductName" "set-static-ip"
+          "FileDescription" "OriginalFilename" "set-static-ip.exe")
+    if(NOT part IN_LIST texts)
+      string(APPEND problems "the version resource lacks the text \"${part}\"\n")
+    endif()
+  endforeach()
+  list(JOIN texts " | " joined)
+  message(STATUS "version texts: ${joined}")
+endif()
+
+file(REMOVE_RECURSE ${WORK_DIR})
+if(problems)
+  message(FATAL_ERROR "${EXE}:\n${problems}")
+endif()
