@@ -8,7 +8,7 @@
 cmake_minimum_required(VERSION 3.20)
 
 # What the exe is built from.
-set(inputs CMakeLists.txt CMakePresets.json README.md cmake res src)
+set(inputs CMakeLists.txt CMakePresets.json README.md bench cmake res src)
 
 file(REMOVE_RECURSE ${WORK_DIR})
 set(built "")

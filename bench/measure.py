@@ -1,0 +1,126 @@
+#!/usr/bin/env python3
+"""Times set-static-ip against the baseline under Wine, in alternating pairs.
+
+Run by bench/run inside the benchmark's network namespace, with WINEPREFIX
+set and its wineserver already running (so neither program pays for starting
+it). Each run is `wine64 <exe>` with standard output and error on /dev/null.
+
+What is counted:
+
+  wall  from starting wine64 until it has exited (the program has waited for
+        netsh by then);
+  cpu   user + system time of every process of the run: the wine64 process
+        of the program and the netsh stand-in it starts. Wine starts a new
+        Windows process detached from its parent, so this script makes
+        itself the child subreaper and reaps those orphans to have their
+        times in RUSAGE_CHILDREN. The wineserver is one shared process that
+        serves both programs; its time is not in the per-run figure and is
+        reported apart, as the total of each program's runs (it moves in
+        clock ticks, too coarse for one run).
+
+The pairs alternate which program goes first. The figures are the medians
+over the pairs of tool/baseline, for wall and cpu time.
+"""
+
+import argparse
+import ctypes
+import os
+import resource
+import statistics
+import subprocess
+import sys
+import time
+
+PR_SET_CHILD_SUBREAPER = 36
+
+
+def cpu_seconds():
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
+
+
+def process_ticks(pid):
+    """utime + stime of one process, in clock ticks."""
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])
+
+
+def reap_orphans(deadline_s=5.0):
+    """Waits for every process left over from a run (the netsh stand-in)."""
+    end = time.monotonic() + deadline_s
+    while True:
+        try:
+            pid, _ = os.waitpid(-1, os.WNOHANG)
+        except ChildProcessError:
+            return
+        if pid == 0:
+            if time.monotonic() > end:
+                sys.exit("error: a process of the run did not end")
+            time.sleep(0.001)
+
+
+def run_once(command):
+    """Runs one program; returns (wall seconds, cpu seconds)."""
+    cpu_before = cpu_seconds()
+    start = time.perf_counter()
+    status = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL).returncode
+    wall = time.perf_counter() - start
+    reap_orphans()
+    if status != 0:
+        sys.exit(f"error: {command} exited with {status}")
+    return wall, cpu_seconds() - cpu_before
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--wine", required=True)
+    parser.add_argument("--tool", required=True, help="set-static-ip.exe")
+    parser.add_argument("--baseline", required=True, help="baseline.exe")
+    parser.add_argument("--netsh", required=True, help="Windows path of the baseline's netsh.exe")
+    parser.add_argument("--wineserver-pid", type=int, required=True)
+    parser.add_argument("--pairs", type=int, default=30)
+    parser.add_argument("--warmup", type=int, default=3)
+    parser.add_argument("--label", default="")
+    args = parser.parse_args()
+
+    libc = ctypes.CDLL(None, use_errno=True)
+    if libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0:
+        sys.exit("error: cannot become the child subreaper")
+
+    programs = {
+        "tool": [args.wine, args.tool],
+        "baseline": [args.wine, args.baseline, args.netsh],
+    }
+    for _ in range(args.warmup):
+        for command in programs.values():
+            run_once(command)
+
+    times = {name: [] for name in programs}
+    server_ticks = {name: 0 for name in programs}
+    for pair in range(args.pairs):
+        order = ["tool", "baseline"] if pair % 2 == 0 else ["baseline", "tool"]
+        for name in order:
+            ticks_before = process_ticks(args.wineserver_pid)
+            times[name].append(run_once(programs[name]))
+            server_ticks[name] += process_ticks(args.wineserver_pid) - ticks_before
+
+    wall_ratios = [t[0] / b[0] for t, b in zip(times["tool"], times["baseline"])]
+    cpu_ratios = [t[1] / b[1] for t, b in zip(times["tool"], times["baseline"])]
+    tick = os.sysconf("SC_CLK_TCK")
+
+    def median_ms(name, which):
+        return 1000 * statistics.median(sample[which] for sample in times[name])
+
+    print(f"{args.label}: {args.pairs} pairs after {args.warmup} warm-up pairs")
+    for name in programs:
+        print(f"  {name:8}  wall median {median_ms(name, 0):7.1f} ms   "
+              f"cpu median {median_ms(name, 1):7.1f} ms   "
+              f"wineserver total {1000 * server_ticks[name] / tick:6.0f} ms")
+    print(f"  median ratio tool/baseline: wall {statistics.median(wall_ratios):.3f}   "
+          f"cpu {statistics.median(cpu_ratios):.3f}")
+
+
+if __name__ == "__main__":
+    main()
