@@ -1,0 +1,53 @@
+"""Entry point of the end-to-end tests, as CTest runs them.
+
+    run_e2e.py --tool EXE --recorder EXE --probe EXE --template DIR [unittest args]
+
+Exits 77 (which CTest reports as skipped) when this machine cannot make a
+network namespace, for example when not run as root; with CI=true that is a
+failure instead, since CI must run these tests.
+"""
+
+import argparse
+import os
+import sys
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+
+import wine_netns  # noqa: E402
+
+SKIPPED = 77
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    for name in ("tool", "recorder", "probe", "template"):
+        parser.add_argument(f"--{name}", required=True)
+    options, rest = parser.parse_known_args()
+
+    reason = wine_netns.namespace_unavailable()
+    if reason is not None:
+        if os.environ.get("CI") == "true":
+            print(f"FAILED: the end-to-end tests cannot run: {reason}", flush=True)
+            return 1
+        print(f"SKIPPED: the end-to-end tests need network namespaces: {reason}", flush=True)
+        return SKIPPED
+
+    os.environ["SSIP_E2E_TOOL"] = os.path.abspath(options.tool)
+    os.environ["SSIP_E2E_RECORDER"] = os.path.abspath(options.recorder)
+    os.environ["SSIP_E2E_PROBE"] = os.path.abspath(options.probe)
+    os.environ["SSIP_E2E_TEMPLATE"] = os.path.abspath(options.template)
+
+    wine_netns.remove_stale_namespaces()
+    wine_netns.make_template_prefix(os.environ["SSIP_E2E_TEMPLATE"])
+
+    suite = unittest.defaultTestLoader.discover(HERE, pattern="test_*.py", top_level_dir=HERE)
+    if rest:
+        suite = unittest.defaultTestLoader.loadTestsFromNames(rest)
+    result = unittest.TextTestRunner(verbosity=2).run(suite)
+    return 0 if result.wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

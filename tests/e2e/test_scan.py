@@ -1,0 +1,174 @@
+"""The whole tool under Wine: which adapters it picks, what it prints, how it
+starts netsh and waits for it, and what it does when output fails."""
+
+import os
+import re
+
+from e2e_case import (TARGET_MAC, GroupCase, Interface, announcement, netsh_argv,
+                      netsh_command_line, other_mac)
+
+
+class NoAdapterMatches(GroupCase):
+    INTERFACES = [
+        Interface("last-byte", "3A:E8:67:9D:62:09"),  # differs only in the last byte
+        Interface("first-byte", "3E:E8:67:9D:62:08"),
+        Interface("reversed", "08:62:9D:67:E8:3A"),
+        Interface("other", other_mac(1)),
+    ]
+
+    def test_nothing_written_and_netsh_never_started(self):
+        result = self.group.run()
+        self.assertEqual(result.stdout, b"", result)
+        self.assertEqual(result.stderr, b"", result)
+        self.assertEqual(result.status, 0, result)
+        self.assertEqual(result.log, [], result)
+
+
+class OneAdapterMatches(GroupCase):
+    NAME = "lan-target"
+    INTERFACES = [
+        Interface("near", "3A:E8:67:9D:62:09"),
+        Interface(NAME, TARGET_MAC),
+    ]
+
+    def test_announces_and_runs_netsh_once(self):
+        tool_dir = self.group.tool_directory()
+        result = self.group.run(tool_dir)
+        self.assertEqual(result.stdout, announcement(self.NAME), result)
+        self.assertEqual(result.stderr, b"", result)
+        self.assertEqual(result.status, 0, result)
+        self.assertEqual(len(result.runs), 1, result)
+        self.assert_exited_in_order(result)
+        run = result.runs[0]
+        self.assert_recorded_by_stand_in(run, tool_dir)
+        self.assertEqual(run["command_line"], netsh_command_line(self.NAME))
+        for parser in ("command_line_to_argv", "wmain_argv"):
+            with self.subTest(parser=parser):
+                argv = run[parser]
+                self.assertEqual(argv, netsh_argv(self.NAME))
+                self.assertEqual(len(argv), 10)
+                self.assertEqual(argv[5:7], ["name=", self.NAME])
+
+    def test_standard_streams_of_netsh(self):
+        # The tool's own standard input holds bytes: netsh must not get it.
+        result = self.group.run(stdin=b"not for netsh\n")
+        self.assertEqual(len(result.runs), 1, result)
+        run = result.runs[0]
+        self.assertEqual(run["stdin"]["type"], "char")
+        self.assertTrue(run["stdin"]["nul_device"], run["stdin"])
+        self.assertEqual(run["stdin"]["read"], "eof")
+        for stream in ("stdout", "stderr"):
+            with self.subTest(stream=stream):
+                self.assertEqual(run[stream], {"type": "pipe", "console": False})
+
+    def test_arguments_given_to_the_tool_change_nothing(self):
+        for args in ([], ["--help"], ["/?"], ["", "x y", '"q"'], [TARGET_MAC, "10.0.0.1"]):
+            with self.subTest(args=args):
+                result = self.group.run(args=args)
+                self.assertEqual(result.stdout, announcement(self.NAME), result)
+                self.assertEqual(result.stderr, b"", result)
+                self.assertEqual(result.status, 0, result)
+                self.assertEqual([run["command_line"] for run in result.runs],
+                                 [netsh_command_line(self.NAME)])
+
+    def test_netsh_output_and_status_are_discarded(self):
+        # (mode, bytes netsh writes to each stream, its exit status)
+        table = [("fail", None, 1), ("flood", 4 * 1024 * 1024, 0)]
+        for mode, size, status in table:
+            with self.subTest(mode=mode):
+                result = self.group.run(mode=mode)
+                self.assertEqual(result.stdout, announcement(self.NAME), result)
+                self.assertEqual(result.stderr, b"", result)
+                self.assertEqual(result.status, 0, result)
+                self.assert_exited_in_order(result)
+                exit_record = result.log[-1]
+                self.assertEqual(exit_record["exit_code"], status)
+                for stream in ("stdout_bytes", "stderr_bytes"):
+                    if size is None:
+                        self.assertGreater(exit_record[stream], 0)
+                    else:
+                        self.assertEqual(exit_record[stream], size)
+
+    def test_standard_output_that_cannot_be_written(self):
+        # (stdout, the Win32 error Wine reports for a write there, whether the
+        # line is dropped silently). Only ERROR_INVALID_HANDLE (6) is dropped;
+        # anything else ends the run before netsh starts.
+        table = [("closed", 6, True), ("full", 112, False), ("broken", 233, False)]
+        for stdout, error, dropped in table:
+            with self.subTest(stdout=stdout):
+                probe = self.group.probe("stdout-write", stdout=stdout)
+                self.assertRegex(probe.stderr.decode(), rf"handle=present .* ok=0 error={error}\b")
+
+                result = self.group.run(stdout=stdout)
+                if dropped:
+                    self.assertEqual(result.stderr, b"", result)
+                    self.assertEqual(result.status, 0, result)
+                    self.assertEqual([run["wmain_argv"] for run in result.runs],
+                                     [netsh_argv(self.NAME)])
+                else:
+                    self.assertRegex(result.stderr, rb"^set-static-ip: failed printing to "
+                                     rb"stdout: \S.*\n$")
+                    self.assertIn(str(error).encode(), result.stderr)
+                    self.assertEqual(result.status, 101, result)
+                    self.assertEqual(result.log, [], result)
+
+
+class TwoAdaptersMatch(GroupCase):
+    # List order is not name order, so a sorted walk would show.
+    INTERFACES = [
+        Interface("aa-other", other_mac(2)),
+        Interface("zz-first", TARGET_MAC),
+        Interface("mm-other", "3A:E8:67:9D:62:18"),
+        Interface("aa-second", TARGET_MAC),
+    ]
+
+    def test_one_run_after_the_other_in_list_order(self):
+        # The tool's standard output and the recorder append to the same file,
+        # and the recorder sleeps before it logs its exit: a second line
+        # written before the first netsh has exited lands before that exit.
+        shared = os.path.join(self.group.directory("shared"), "events")
+        result = self.group.run(stdout=shared, log=shared, mode="sleep:700")
+        self.assertEqual(result.stderr, b"", result)
+        self.assertEqual(result.status, 0, result)
+        events = [entry if isinstance(entry, bytes) else (entry["event"], entry["wmain_argv"][6]
+                                                           if entry["event"] == "start" else None)
+                  for entry in result.log]
+        self.assertEqual(events, [
+            announcement("zz-first").rstrip(b"\n"), ("start", "zz-first"), ("exit", None),
+            announcement("aa-second").rstrip(b"\n"), ("start", "aa-second"), ("exit", None),
+        ])
+        self.assert_exited_in_order(result)
+        first_exit, second_start = result.log[2], result.log[4]
+        self.assertLessEqual(first_exit["time_us"], second_start["time_us"])
+
+    def test_netsh_that_cannot_be_started_ends_the_run(self):
+        # netsh.exe beside the tool is a directory. It is found, starting it
+        # fails, and nothing later is tried: a recorder on the PATH stays idle.
+        tool_dir = self.group.tool_directory(netsh="directory")
+        on_path = self.group.tool_directory()
+        result = self.group.run(tool_dir, winepath=on_path)
+        self.assertEqual(result.stdout, announcement("zz-first"), result)
+        self.assertRegex(result.stderr, rb"^set-static-ip: failed to execute process: \S.*\n$")
+        self.assertEqual(result.status, 101, result)
+        self.assertEqual(result.log, [], result)
+
+
+class ManyAdapters(GroupCase):
+    # 120 adapters: more than the first 15000-byte query can hold.
+    COUNT = 120
+    INTERFACES = [Interface(f"many{i:03}", other_mac(0x100 + i)) for i in range(COUNT - 1)] + [
+        Interface("many-target", TARGET_MAC)
+    ]
+
+    def test_the_enlarged_query_finds_the_last_adapter(self):
+        probe = self.group.probe("adapter-query")
+        match = re.search(rb"answer=(\d+) size=(\d+)", probe.stdout)
+        self.assertIsNotNone(match, probe)
+        self.assertEqual(int(match[1]), 111, "the first query must overflow")  # BUFFER_OVERFLOW
+        self.assertGreater(int(match[2]), 15000)
+
+        result = self.group.run()
+        self.assertEqual(result.stdout, announcement("many-target"), result)
+        self.assertEqual(result.stderr, b"", result)
+        self.assertEqual(result.status, 0, result)
+        self.assertEqual([run["wmain_argv"] for run in result.runs], [netsh_argv("many-target")])
