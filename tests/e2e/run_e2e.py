@@ -46,6 +46,9 @@ def main():
     if rest:
         suite = unittest.defaultTestLoader.loadTestsFromNames(rest)
     result = unittest.TextTestRunner(verbosity=2).run(suite)
+    if result.skipped and os.environ.get("CI") == "true":
+        print(f"FAILED: {len(result.skipped)} end-to-end cases skipped under CI=true", flush=True)
+        return 1
     return 0 if result.wasSuccessful() else 1
 
 
