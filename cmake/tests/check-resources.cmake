@@ -18,6 +18,18 @@ function(extract type file)
   endif()
 endfunction()
 
+# Appends a problem for each of the texts (ARGN) that is not `present`
+# (or not `absent`) in the embedded manifest, worded "the manifest <verb> ...".
+macro(manifest_parts want verb)
+  foreach(part ${ARGN})
+    string(FIND "${embedded}" "${part}" at)
+    if(("${want}" STREQUAL "present" AND at EQUAL -1)
+       OR ("${want}" STREQUAL "absent" AND NOT at EQUAL -1))
+      string(APPEND problems "the manifest ${verb} ${part}\n")
+    endif()
+  endforeach()
+endmacro()
+
 # The manifest (RT_MANIFEST, 24): exactly the source file.
 extract(24 ${WORK_DIR}/manifest.xml)
 file(SIZE ${WORK_DIR}/manifest.xml manifest_size)
@@ -29,20 +41,12 @@ else()
   if(NOT embedded STREQUAL expected)
     string(APPEND problems "the embedded manifest differs from ${MANIFEST}\n")
   endif()
-  foreach(part "level=\"asInvoker\"" "<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>")
-    string(FIND "${embedded}" "${part}" at)
-    if(at EQUAL -1)
-      string(APPEND problems "the manifest lacks ${part}\n")
-    endif()
-  endforeach()
+  manifest_parts(present "lacks" "level=\"asInvoker\""
+                 "<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>")
   # Nothing that would change how Windows runs the tool: no elevation, no
   # UI access, no DPI or other run-time setting.
-  foreach(part "requireAdministrator" "highestAvailable" "uiAccess=\"true\"" "windowsSettings")
-    string(FIND "${embedded}" "${part}" at)
-    if(NOT at EQUAL -1)
-      string(APPEND problems "the manifest holds ${part}\n")
-    endif()
-  endforeach()
+  manifest_parts(absent "holds" "requireAdministrator" "highestAvailable" "uiAccess=\"true\""
+                 "windowsSettings")
 endif()
 
 # The version resource (RT_VERSION, 16).

@@ -72,6 +72,8 @@ void append_escape(std::string& out, unsigned value) {
     }
 }
 
+// Its own encoder, not the tool's: the log is the evidence of what netsh was
+// given, so it must not share a conversion fault with the code under test.
 void append_utf8(std::string& out, char32_t c) {
     if (c < 0x80) {
         out += static_cast<char>(c);
