@@ -9,12 +9,19 @@ file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 set(problems "")
 
-# Extracts resource type `type` (numeric) into `file`; empty when absent.
-function(extract type file)
+# Extracts resource type `type` (numeric) into `file`, and sets `found` to
+# whether the exe holds one.
+function(extract type file found)
   execute_process(COMMAND ${WRESTOOL} -x --raw --type=${type} ${EXE}
                   OUTPUT_FILE ${file} RESULT_VARIABLE status ERROR_VARIABLE err)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "wrestool failed on ${EXE}: ${err}")
+  endif()
+  file(SIZE ${file} size)
+  if(size EQUAL 0)
+    set(${found} FALSE PARENT_SCOPE)
+  else()
+    set(${found} TRUE PARENT_SCOPE)
   endif()
 endfunction()
 
@@ -31,9 +38,8 @@ macro(manifest_parts want verb)
 endmacro()
 
 # The manifest (RT_MANIFEST, 24): exactly the source file.
-extract(24 ${WORK_DIR}/manifest.xml)
-file(SIZE ${WORK_DIR}/manifest.xml manifest_size)
-if(manifest_size EQUAL 0)
+extract(24 ${WORK_DIR}/manifest.xml has_manifest)
+if(NOT has_manifest)
   string(APPEND problems "no manifest embedded\n")
 else()
   file(READ ${WORK_DIR}/manifest.xml embedded)
@@ -50,9 +56,8 @@ else()
 endif()
 
 # The version resource (RT_VERSION, 16).
-extract(16 ${WORK_DIR}/version.bin)
-file(SIZE ${WORK_DIR}/version.bin version_size)
-if(version_size EQUAL 0)
+extract(16 ${WORK_DIR}/version.bin has_version)
+if(NOT has_version)
   string(APPEND problems "no version resource embedded\n")
 else()
   # VS_FIXEDFILEINFO: signature FEEF04BD, structure version 1.0, then file
