@@ -1,12 +1,10 @@
 // The seam between the tool's logic and the operating system.
 //
 // Everything above this interface is portable C++ and is unit-tested on Linux
-// against a fake; the one real implementation (platform.cpp) is the only file
+// against a fake; the one real implementation (src/win32/) is the only code
 // that talks to Win32. All text crossing the seam is UTF-8.
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,18 +13,10 @@
 
 namespace ssip {
 
-struct Ipv4Unicast {
-    std::array<std::uint8_t, 4> address{};
-    std::array<std::uint8_t, 4> mask{};
-    std::optional<std::array<std::uint8_t, 4>> broadcast;
-};
-
+// One network adapter as the system lists it: what the scan needs of it.
 struct AdapterEntry {
     std::string name;                // friendly name
     std::optional<std::string> mac;  // "3A:E8:...", absent when the adapter has none
-    std::uint32_t index = 0;         // interface index
-    std::vector<Ipv4Unicast> ipv4;
-    std::vector<std::array<std::uint8_t, 16>> ipv6;
 };
 
 // What became of a write to standard output. The rules for what to do about

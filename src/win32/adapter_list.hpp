@@ -1,0 +1,26 @@
+// The machine's network adapters, from the IP Helper API.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "platform.hpp"
+#include "win32/system_headers.hpp"
+
+namespace ssip::win32 {
+
+// ConvertInterfaceLuidToIndex, or a stand-in for it in tests.
+using LuidToIndex = std::function<NETIO_STATUS(const NET_LUID& luid, NET_IFINDEX& index)>;
+
+// Turns the record chain that starts at `first` into entries, in chain order.
+// Throws Failure when a name is not valid UTF-16 or `to_index` fails for a
+// record: no partial list is returned.
+std::vector<AdapterEntry> adapter_entries(const IP_ADAPTER_ADDRESSES* first,
+                                          const LuidToIndex& to_index);
+
+// GetAdaptersAddresses for all families with the prefix list, under the
+// buffer policy of query_adapters(), then adapter_entries(). Throws Failure
+// when the list cannot be obtained.
+std::vector<AdapterEntry> list_system_adapters();
+
+}  // namespace ssip::win32

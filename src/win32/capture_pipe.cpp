@@ -1,0 +1,145 @@
+#include "win32/capture_pipe.hpp"
+
+#include <string>
+
+#include "win32/error.hpp"
+
+namespace ssip::win32 {
+
+namespace {
+
+constexpr DWORD pipe_buffer_bytes = 64 * 1024;
+constexpr int pipe_name_attempts = 10;
+
+bool is_end_of_pipe(DWORD error) {
+    return error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF;
+}
+
+// One pipe read with overlapped I/O. What is read is thrown away: the
+// output of netsh is never looked at, so one buffer per pipe is reused.
+class PipeReader {
+  public:
+    explicit PipeReader(UniqueHandle pipe) : pipe_(std::move(pipe)) {
+        event_.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        if (!event_) {
+            fail_launch(GetLastError());
+        }
+        start_read();
+    }
+    PipeReader(const PipeReader&) = delete;
+    PipeReader& operator=(const PipeReader&) = delete;
+
+    // The kernel writes into buffer_ and overlapped_ until a pending read
+    // has completed, so it is cancelled and awaited before they go away.
+    ~PipeReader() {
+        if (pending_) {
+            CancelIo(pipe_.get());
+            DWORD ignored = 0;
+            GetOverlappedResult(pipe_.get(), &overlapped_, &ignored, TRUE);
+        }
+    }
+
+    bool ended() const { return !pending_; }
+    HANDLE event() const { return event_.get(); }
+
+    // Called once the event is signalled: collects the completed read and
+    // starts the next one, or marks the end of the pipe.
+    void complete() {
+        DWORD count = 0;
+        const BOOL ok = GetOverlappedResult(pipe_.get(), &overlapped_, &count, FALSE);
+        pending_ = false;
+        if (!ok) {
+            const DWORD error = GetLastError();
+            if (is_end_of_pipe(error)) {
+                return;
+            }
+            fail_launch(error);
+        }
+        if (count == 0) {
+            return;
+        }
+        start_read();
+    }
+
+  private:
+    void start_read() {
+        overlapped_ = OVERLAPPED{};
+        overlapped_.hEvent = event_.get();
+        // Whether the read completes at once or later, the event is set and
+        // complete() picks the result up, so both take the same road.
+        if (!ReadFile(pipe_.get(), buffer_, sizeof buffer_, nullptr, &overlapped_)) {
+            const DWORD error = GetLastError();
+            if (is_end_of_pipe(error)) {
+                return;
+            }
+            if (error != ERROR_IO_PENDING) {
+                fail_launch(error);
+            }
+        }
+        pending_ = true;
+    }
+
+    UniqueHandle pipe_;
+    UniqueHandle event_;
+    OVERLAPPED overlapped_{};
+    bool pending_ = false;
+    char buffer_[32 * 1024];
+};
+
+}  // namespace
+
+// An anonymous pipe cannot be read with overlapped I/O, so each capture
+// pipe is a named pipe with a name unique within this process. A name taken
+// by someone else answers ERROR_ACCESS_DENIED (FILE_FLAG_FIRST_PIPE_INSTANCE),
+// and the next counter value is tried.
+CapturePipe make_capture_pipe() {
+    static unsigned counter = 0;
+    CapturePipe pipe;
+    std::wstring name;
+    for (int attempt = 1;; ++attempt) {
+        name = L"\\\\.\\pipe\\__set_static_ip_pipe__." + std::to_wstring(GetCurrentProcessId()) +
+               L"." + std::to_wstring(counter++);
+        pipe.ours.reset(CreateNamedPipeW(
+            name.c_str(),
+            PIPE_ACCESS_INBOUND | FILE_FLAG_FIRST_PIPE_INSTANCE | FILE_FLAG_OVERLAPPED,
+            PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1,
+            pipe_buffer_bytes, pipe_buffer_bytes, 0, nullptr));
+        if (pipe.ours) {
+            break;
+        }
+        const DWORD error = GetLastError();
+        if (error != ERROR_ACCESS_DENIED || attempt == pipe_name_attempts) {
+            fail_launch(error);
+        }
+    }
+    SECURITY_ATTRIBUTES attributes = inheritable_attributes();
+    pipe.child.reset(
+        CreateFileW(name.c_str(), GENERIC_WRITE, 0, &attributes, OPEN_EXISTING, 0, nullptr));
+    if (!pipe.child) {
+        fail_launch(GetLastError());
+    }
+    return pipe;
+}
+
+void drain(UniqueHandle out, UniqueHandle err) {
+    PipeReader readers[] = {PipeReader(std::move(out)), PipeReader(std::move(err))};
+    while (!readers[0].ended() && !readers[1].ended()) {
+        const HANDLE events[] = {readers[0].event(), readers[1].event()};
+        const DWORD which = WaitForMultipleObjects(2, events, FALSE, INFINITE);
+        if (which == WAIT_OBJECT_0 || which == WAIT_OBJECT_0 + 1) {
+            readers[which - WAIT_OBJECT_0].complete();
+        } else {
+            fail_launch(which == WAIT_FAILED ? GetLastError() : ERROR_GEN_FAILURE);
+        }
+    }
+    for (PipeReader& reader : readers) {
+        while (!reader.ended()) {
+            if (WaitForSingleObject(reader.event(), INFINITE) != WAIT_OBJECT_0) {
+                fail_launch(GetLastError());
+            }
+            reader.complete();
+        }
+    }
+}
+
+}  // namespace ssip::win32

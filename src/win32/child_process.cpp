@@ -1,0 +1,68 @@
+#include "win32/child_process.hpp"
+
+#include "win32/capture_pipe.hpp"
+#include "win32/error.hpp"
+#include "win32/wide_text.hpp"
+
+namespace ssip::win32 {
+
+namespace {
+
+// The child's standard input: the null device, so it reads end-of-file at
+// once instead of the tool's own input.
+UniqueHandle open_null_input() {
+    SECURITY_ATTRIBUTES attributes = inheritable_attributes();
+    UniqueHandle input(CreateFileW(L"\\\\.\\NUL", GENERIC_READ,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   &attributes, OPEN_EXISTING, 0, nullptr));
+    if (!input) {
+        fail_launch(GetLastError());
+    }
+    return input;
+}
+
+}  // namespace
+
+void run_captured(const std::string& application, const std::string& command_line) {
+    const std::wstring application_w = widen(application);
+    std::wstring command_line_w = widen(command_line);  // writable and zero-terminated
+
+    UniqueHandle input = open_null_input();
+    CapturePipe out = make_capture_pipe();
+    CapturePipe err = make_capture_pipe();
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = input.get();
+    startup.hStdOutput = out.child.get();
+    startup.hStdError = err.child.get();
+    PROCESS_INFORMATION info{};
+    const BOOL started =
+        CreateProcessW(application_w.c_str(), command_line_w.data(), nullptr, nullptr, TRUE,
+                       CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &startup, &info);
+    const DWORD start_error = GetLastError();
+    // The child has its own copies now (or never will): ours must go, or
+    // the pipes would never report their end.
+    input.reset();
+    out.child.reset();
+    err.child.reset();
+    if (!started) {
+        fail_launch(start_error);
+    }
+    const UniqueHandle process(info.hProcess);
+    const UniqueHandle thread(info.hThread);
+
+    drain(std::move(out.ours), std::move(err.ours));
+
+    if (WaitForSingleObject(process.get(), INFINITE) != WAIT_OBJECT_0) {
+        fail_launch(GetLastError());
+    }
+    DWORD exit_code = 0;
+    if (!GetExitCodeProcess(process.get(), &exit_code)) {
+        fail_launch(GetLastError());
+    }
+    // The exit code and the output are deliberately not looked at.
+}
+
+}  // namespace ssip::win32

@@ -1,0 +1,46 @@
+// The real operating system behind the platform seam: each operation is one
+// of the Win32 pieces beside this file.
+
+#include "platform.hpp"
+#include "win32/adapter_list.hpp"
+#include "win32/child_process.hpp"
+#include "win32/paths.hpp"
+#include "win32/std_streams.hpp"
+
+namespace ssip {
+
+namespace {
+
+class SystemPlatform final : public Platform {
+  public:
+    std::vector<AdapterEntry> list_adapters() override { return win32::list_system_adapters(); }
+
+    WriteResult write_stdout(std::string_view text) override {
+        return win32::write_std_handle(STD_OUTPUT_HANDLE, text);
+    }
+
+    std::optional<std::string> own_directory() override { return win32::module_directory(); }
+    std::optional<std::string> system_directory() override { return win32::system_directory(); }
+    std::optional<std::string> windows_directory() override { return win32::windows_directory(); }
+    std::optional<std::string> path_variable() override { return win32::path_variable(); }
+    std::optional<std::string> full_path(const std::string& path) override {
+        return win32::full_path(path);
+    }
+    bool exists(const std::string& path) override { return win32::path_exists(path); }
+
+    void run_captured(const std::string& application, const std::string& command_line) override {
+        win32::run_captured(application, command_line);
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<Platform> make_system_platform() {
+    return std::make_unique<SystemPlatform>();
+}
+
+void write_stderr(std::string_view text) {
+    win32::write_std_handle(STD_ERROR_HANDLE, text);
+}
+
+}  // namespace ssip
