@@ -32,11 +32,10 @@ bool is_continuation(unsigned char c) {
     return (c & 0xC0) == 0x80;
 }
 
-}  // namespace
-
-std::optional<std::string> utf16_to_utf8(std::u16string_view text) {
-    std::string out;
-    out.reserve(text.size());
+// Appends `text` as UTF-8; an unpaired surrogate ends the conversion with
+// false, or becomes U+FFFD when `lossy`.
+bool append_utf16(std::string& out, std::u16string_view text, bool lossy) {
+    out.reserve(out.size() + text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char16_t c = text[i];
         if (is_high_surrogate(c) && i + 1 < text.size() && is_low_surrogate(text[i + 1])) {
@@ -44,11 +43,30 @@ std::optional<std::string> utf16_to_utf8(std::u16string_view text) {
             append_utf8(out, cp);
             ++i;
         } else if (is_high_surrogate(c) || is_low_surrogate(c)) {
-            return std::nullopt;
+            if (!lossy) {
+                return false;
+            }
+            append_utf8(out, 0xFFFD);
         } else {
             append_utf8(out, c);
         }
     }
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::string> utf16_to_utf8(std::u16string_view text) {
+    std::string out;
+    if (!append_utf16(out, text, false)) {
+        return std::nullopt;
+    }
+    return out;
+}
+
+std::string utf16_to_utf8_lossy(std::u16string_view text) {
+    std::string out;
+    append_utf16(out, text, true);
     return out;
 }
 

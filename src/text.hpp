@@ -14,6 +14,10 @@ namespace ssip {
 // which has no UTF-8 form.
 std::optional<std::string> utf16_to_utf8(std::u16string_view text);
 
+// The same, with each unpaired surrogate written as U+FFFD: for text that
+// must be shown whatever it holds.
+std::string utf16_to_utf8_lossy(std::u16string_view text);
+
 // Converts UTF-8 to UTF-16. The input is produced by the tool itself from
 // valid UTF-16 or from literals, so a malformed sequence is replaced by
 // U+FFFD rather than treated as an error.
