@@ -1,5 +1,6 @@
 #include "adapter_scan.hpp"
 
+#include <exception>
 #include <new>
 
 #include "failure.hpp"
@@ -95,14 +96,50 @@ int run_scan(Platform& platform) {
     const std::string static_ip{settings::static_ip};
 
     const std::vector<AdapterEntry> adapters = platform.list_adapters();
+    bool netsh_failed = false;
     for (const AdapterEntry& adapter : adapters) {
         if (!adapter.mac || *adapter.mac != target_mac) {
             continue;
         }
         announce(platform, announcement_line(adapter.name, static_ip));
-        set_adapter_address(platform, adapter.name, static_ip);
+        if (!set_adapter_address(platform, adapter.name, static_ip)) {
+            netsh_failed = true;
+        }
     }
-    return 0;
+    return netsh_failed ? exit_netsh_failed : exit_success;
+}
+
+namespace {
+
+// Writes "set-static-ip: <what><detail>". Even the diagnostic may find no
+// memory; the status still tells, so nothing leaves this function.
+int stop(Platform& platform, std::string_view what, std::string_view detail = {}) noexcept {
+    try {
+        std::string line = "set-static-ip: ";
+        line += what;
+        line += detail;
+        line += '\n';
+        platform.write_stderr(line);
+    } catch (...) {
+        // Nowhere left to report it.
+    }
+    return exit_stopped;
+}
+
+}  // namespace
+
+int run_tool(Platform& platform) noexcept {
+    try {
+        return run_scan(platform);
+    } catch (const Failure& failure) {
+        return stop(platform, failure.what());
+    } catch (const std::bad_alloc&) {
+        return stop(platform, "out of memory");
+    } catch (const std::exception& error) {
+        return stop(platform, "unexpected error: ", error.what());
+    } catch (...) {
+        return stop(platform, "unexpected error");
+    }
 }
 
 }  // namespace ssip

@@ -75,8 +75,18 @@ QueryBuffer query_adapters(const AdapterQuery& query,
 
 // ---- The run ------------------------------------------------------------------
 
-// Walks the adapter list once and configures every match. Returns the exit
-// status (0); throws Failure when the run must end early.
+inline constexpr int exit_success = 0;
+inline constexpr int exit_netsh_failed = 1;  // netsh refused the change for some adapter
+inline constexpr int exit_stopped = 101;     // the run had to stop; the reason is on stderr
+
+// Walks the adapter list once and configures every match, going on past a
+// netsh that failed. Returns exit_success or exit_netsh_failed; throws
+// Failure when the run must end early.
 int run_scan(Platform& platform);
+
+// The whole run, as main() has it: run_scan(), with whatever ends it early
+// (a Failure, no memory, any other exception) written to standard error as
+// "set-static-ip: <reason>" and answered with exit_stopped.
+int run_tool(Platform& platform) noexcept;
 
 }  // namespace ssip

@@ -161,11 +161,24 @@ std::string find_executable(Platform& platform, std::string_view program) {
     throw Failure(std::string(launch_failure_prefix) + "program not found");
 }
 
-void set_adapter_address(Platform& platform, std::string_view name, std::string_view address) {
+bool set_adapter_address(Platform& platform, std::string_view name, std::string_view address) {
     const std::vector<std::string> arguments = netsh_arguments(name, address);
     const std::string application = find_executable(platform, netsh_program);
     const std::string command_line = build_command_line(netsh_program, arguments);
-    platform.run_captured(application, command_line);
+    const ChildResult result = platform.run_captured(application, command_line);
+    if (result.exit_status == 0) {
+        return true;
+    }
+    // Standard output then standard error, each decoded on its own (a cut at
+    // the bound must not join with the other stream), on lines of their own.
+    std::string text = platform.decode_child_text(result.out.kept());
+    if (!text.empty() && text.back() != '\n') {
+        text += '\n';
+    }
+    text += platform.decode_child_text(result.err.kept());
+    platform.write_stderr(netsh_failure_report(name, result.exit_status, text,
+                                               result.out.dropped(), result.err.dropped()));
+    return false;
 }
 
 }  // namespace ssip

@@ -58,9 +58,11 @@ std::string join_path(std::string_view directory, std::string_view file);
 // is not a place of its own. Throws Failure "program not found".
 std::string find_executable(Platform& platform, std::string_view program);
 
-// Runs netsh for one adapter and returns once it has exited, whatever its
-// result. Throws Failure when netsh cannot be started or followed to its end.
-void set_adapter_address(Platform& platform, std::string_view name, std::string_view address);
+// Runs netsh for one adapter and returns once it has exited. True when it
+// exited with status 0; otherwise it has written netsh_failure_report() to
+// standard error, with what netsh wrote. Throws Failure when netsh cannot be
+// started or followed to its end.
+bool set_adapter_address(Platform& platform, std::string_view name, std::string_view address);
 
 // The prefix of every launch failure.
 inline constexpr std::string_view launch_failure_prefix = "failed to execute process: ";

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "netsh_output.hpp"
+
 namespace ssip {
 
 // One network adapter as the system lists it: what the scan needs of it.
@@ -54,17 +56,22 @@ class Platform {
     virtual bool exists(const std::string& path) = 0;
 
     // Starts the program at `application` with `command_line`, standard input
-    // on the null device and both output streams captured, drains and
-    // discards the output, waits for the exit and discards the status.
-    // Throws Failure when any of that cannot be done.
-    virtual void run_captured(const std::string& application, const std::string& command_line) = 0;
+    // on the null device and both output streams captured (each kept up to
+    // output_keep_bytes), drains them and waits for the exit. Throws Failure
+    // when any of that cannot be done.
+    virtual ChildResult run_captured(const std::string& application,
+                                     const std::string& command_line) = 0;
+
+    // A child's output as UTF-8, decoded from the code page console programs
+    // write in here. A byte that does not decode becomes U+FFFD.
+    virtual std::string decode_child_text(std::string_view bytes) = 0;
+
+    // Writes a diagnostic to standard error, ignoring any error: there is
+    // nowhere left to report it.
+    virtual void write_stderr(std::string_view text) = 0;
 };
 
 // The real operating system. Only available in the Windows build.
-std::unique_ptr<Platform> make_system_platform();
-
-// Writes a diagnostic line to standard error, ignoring any error: there is
-// nowhere left to report it.
-void write_stderr(std::string_view text);
+Platform& system_platform();
 
 }  // namespace ssip

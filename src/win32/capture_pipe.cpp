@@ -15,11 +15,12 @@ bool is_end_of_pipe(DWORD error) {
     return error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF;
 }
 
-// One pipe read with overlapped I/O. What is read is thrown away: the
-// output of netsh is never looked at, so one buffer per pipe is reused.
+// One pipe read with overlapped I/O into one reused buffer, whose bytes go
+// to a capture that keeps what it can hold and counts the rest.
 class PipeReader {
   public:
-    explicit PipeReader(UniqueHandle pipe) : pipe_(std::move(pipe)) {
+    PipeReader(UniqueHandle pipe, BoundedCapture& capture)
+        : pipe_(std::move(pipe)), capture_(capture) {
         event_.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
         if (!event_) {
             fail_launch(GetLastError());
@@ -58,6 +59,7 @@ class PipeReader {
         if (count == 0) {
             return;
         }
+        capture_.append(std::string_view(buffer_, count));
         start_read();
     }
 
@@ -80,6 +82,7 @@ class PipeReader {
     }
 
     UniqueHandle pipe_;
+    BoundedCapture& capture_;
     UniqueHandle event_;
     OVERLAPPED overlapped_{};
     bool pending_ = false;
@@ -121,8 +124,10 @@ CapturePipe make_capture_pipe() {
     return pipe;
 }
 
-void drain(UniqueHandle out, UniqueHandle err) {
-    PipeReader readers[] = {PipeReader(std::move(out)), PipeReader(std::move(err))};
+void drain(UniqueHandle out, UniqueHandle err, BoundedCapture& out_capture,
+           BoundedCapture& err_capture) {
+    PipeReader readers[] = {PipeReader(std::move(out), out_capture),
+                            PipeReader(std::move(err), err_capture)};
     while (!readers[0].ended() && !readers[1].ended()) {
         const HANDLE events[] = {readers[0].event(), readers[1].event()};
         const DWORD which = WaitForMultipleObjects(2, events, FALSE, INFINITE);

@@ -2,6 +2,7 @@
 // the loop that reads both to their end.
 #pragma once
 
+#include "netsh_output.hpp"
 #include "win32/unique_handle.hpp"
 
 namespace ssip::win32 {
@@ -16,8 +17,10 @@ struct CapturePipe {
 CapturePipe make_capture_pipe();
 
 // Reads both pipes to their end, together, so a child that fills one pipe
-// while the other is being read cannot stall. What is read is thrown away.
-// Throws Failure when a read fails other than by the pipe's end.
-void drain(UniqueHandle out, UniqueHandle err);
+// while the other is being read cannot stall, into `out_capture` and
+// `err_capture`. Throws Failure when a read fails other than by the pipe's
+// end.
+void drain(UniqueHandle out, UniqueHandle err, BoundedCapture& out_capture,
+           BoundedCapture& err_capture);
 
 }  // namespace ssip::win32

@@ -23,7 +23,7 @@ UniqueHandle open_null_input() {
 
 }  // namespace
 
-void run_captured(const std::string& application, const std::string& command_line) {
+ChildResult run_captured(const std::string& application, const std::string& command_line) {
     const std::wstring application_w = widen(application);
     std::wstring command_line_w = widen(command_line);  // writable and zero-terminated
 
@@ -53,7 +53,8 @@ void run_captured(const std::string& application, const std::string& command_lin
     const UniqueHandle process(info.hProcess);
     const UniqueHandle thread(info.hThread);
 
-    drain(std::move(out.ours), std::move(err.ours));
+    ChildResult result;
+    drain(std::move(out.ours), std::move(err.ours), result.out, result.err);
 
     if (WaitForSingleObject(process.get(), INFINITE) != WAIT_OBJECT_0) {
         fail_launch(GetLastError());
@@ -62,7 +63,8 @@ void run_captured(const std::string& application, const std::string& command_lin
     if (!GetExitCodeProcess(process.get(), &exit_code)) {
         fail_launch(GetLastError());
     }
-    // The exit code and the output are deliberately not looked at.
+    result.exit_status = exit_code;
+    return result;
 }
 
 }  // namespace ssip::win32

@@ -4,11 +4,13 @@
 
 #include <string>
 
+#include "netsh_output.hpp"
+
 namespace ssip::win32 {
 
 // Starts `application` with `command_line` (UTF-8), drains its output and
 // waits for it to exit. Throws Failure when it cannot be started or followed
 // to its end.
-void run_captured(const std::string& application, const std::string& command_line);
+ChildResult run_captured(const std::string& application, const std::string& command_line);
 
 }  // namespace ssip::win32

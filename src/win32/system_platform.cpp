@@ -4,6 +4,7 @@
 #include "platform.hpp"
 #include "win32/adapter_list.hpp"
 #include "win32/child_process.hpp"
+#include "win32/child_text.hpp"
 #include "win32/paths.hpp"
 #include "win32/std_streams.hpp"
 
@@ -28,19 +29,26 @@ class SystemPlatform final : public Platform {
     }
     bool exists(const std::string& path) override { return win32::path_exists(path); }
 
-    void run_captured(const std::string& application, const std::string& command_line) override {
-        win32::run_captured(application, command_line);
+    ChildResult run_captured(const std::string& application,
+                             const std::string& command_line) override {
+        return win32::run_captured(application, command_line);
+    }
+
+    std::string decode_child_text(std::string_view bytes) override {
+        return win32::decode_code_page(win32::child_text_code_page(), bytes);
+    }
+
+    void write_stderr(std::string_view text) override {
+        win32::write_std_handle(STD_ERROR_HANDLE, text);
     }
 };
 
 }  // namespace
 
-std::unique_ptr<Platform> make_system_platform() {
-    return std::make_unique<SystemPlatform>();
-}
-
-void write_stderr(std::string_view text) {
-    win32::write_std_handle(STD_ERROR_HANDLE, text);
+Platform& system_platform() {
+    // Holds nothing: making it cannot fail.
+    static SystemPlatform platform;
+    return platform;
 }
 
 }  // namespace ssip

@@ -15,4 +15,9 @@ std::optional<std::string> narrow(const wchar_t* text, std::size_t length) {
     return utf16_to_utf8(std::u16string_view(reinterpret_cast<const char16_t*>(text), length));
 }
 
+std::string narrow_lossy(std::wstring_view text) {
+    return utf16_to_utf8_lossy(
+        std::u16string_view(reinterpret_cast<const char16_t*>(text.data()), text.size()));
+}
+
 }  // namespace ssip::win32

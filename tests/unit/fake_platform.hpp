@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "failure.hpp"
 #include "platform.hpp"
 
 namespace ssip::testing {
 
 class FakePlatform : public Platform {
   public:
-    // Adapters to report, or a failure to throw instead.
+    // Adapters to report. on_list, when set, runs first and may throw
+    // (a Failure, or anything else) instead.
     std::vector<AdapterEntry> adapters;
-    std::optional<std::string> listing_failure;
+    std::function<void()> on_list;
 
     // Outcome of each write_stdout call, in turn; `written` once exhausted.
     std::vector<WriteResult> write_results;
@@ -30,11 +30,13 @@ class FakePlatform : public Platform {
     std::set<std::string> files = {"C:\\Windows\\system32\\netsh.exe"};
     bool full_path_fails = false;
 
-    // Called for each run; may throw to simulate a launch failure.
-    std::function<void(const std::string&, const std::string&)> on_run;
+    // Called for each run: how the child ended. May throw to simulate a
+    // launch failure. Unset: every run exits 0 and writes nothing.
+    std::function<ChildResult(const std::string&, const std::string&)> on_run;
 
     // Everything that happened, in order: "list", "write <text>",
-    // "run <application> | <command line>", "exists <path>".
+    // "run <application> | <command line>", "exists <path>",
+    // "full_path <path>", "stderr <text>".
     std::vector<std::string> log;
 
     std::vector<std::string> entries_with_prefix(const std::string& prefix) const {
@@ -60,8 +62,8 @@ class FakePlatform : public Platform {
 
     std::vector<AdapterEntry> list_adapters() override {
         log.push_back("list");
-        if (listing_failure) {
-            throw Failure(*listing_failure);
+        if (on_list) {
+            on_list();
         }
         return adapters;
     }
@@ -98,13 +100,44 @@ class FakePlatform : public Platform {
         return files.count(candidate) != 0;
     }
 
-    void run_captured(const std::string& application, const std::string& command_line) override {
+    ChildResult run_captured(const std::string& application,
+                             const std::string& command_line) override {
         log.push_back("run " + application + " | " + command_line);
-        if (on_run) {
-            on_run(application, command_line);
+        return on_run ? on_run(application, command_line) : ChildResult{};
+    }
+
+    // A small stand-in for an OEM code page: ASCII, 0x8E as "Ä" and 0x94 as
+    // "ö" (as code page 437 has them); any other byte does not decode.
+    std::string decode_child_text(std::string_view bytes) override {
+        std::string text;
+        for (const char byte : bytes) {
+            if (static_cast<unsigned char>(byte) < 0x80) {
+                text += byte;
+            } else if (byte == '\x8E') {
+                text += "\u00C4";
+            } else if (byte == '\x94') {
+                text += "\u00F6";
+            } else {
+                text += "\uFFFD";
+            }
         }
+        return text;
+    }
+
+    void write_stderr(std::string_view text) override {
+        log.push_back("stderr " + std::string(text));
     }
 };
+
+// A child that ended with `status` after writing `out` and `err`.
+inline ChildResult child_result(std::uint32_t status, std::string_view out = {},
+                                std::string_view err = {}) {
+    ChildResult result;
+    result.exit_status = status;
+    result.out.append(out);
+    result.err.append(err);
+    return result;
+}
 
 inline AdapterEntry adapter(std::string name, std::optional<std::string> mac) {
     AdapterEntry entry;

@@ -1,0 +1,158 @@
+// The adapter records as the system hands them over, turned into entries:
+// a synthetic record chain and a conversion to index that the test controls,
+// since Wine's records are all well formed and its conversion never fails.
+#include "win32/adapter_list.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "adapter_scan.hpp"
+#include "failure.hpp"
+#include "fake_platform.hpp"
+
+namespace ssip {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+// A chain of IP_ADAPTER_ADDRESSES records with only the fields the listing
+// reads filled in. Records and names live as long as the chain.
+class RecordChain {
+  public:
+    void add(std::wstring name, std::vector<BYTE> mac) {
+        names_.push_back(std::move(name));
+        IP_ADAPTER_ADDRESSES& record = records_.emplace_back();
+        record.FriendlyName = names_.back().data();
+        record.Luid.Value = 1000 + records_.size();
+        record.PhysicalAddressLength = static_cast<ULONG>(mac.size());
+        // The record holds at most eight bytes, whatever the length says.
+        std::copy_n(mac.begin(), std::min<std::size_t>(mac.size(), 8), record.PhysicalAddress);
+        if (records_.size() > 1) {
+            records_[records_.size() - 2].Next = &record;
+        }
+    }
+    const IP_ADAPTER_ADDRESSES* first() const { return records_.empty() ? nullptr : &records_[0]; }
+
+  private:
+    std::deque<std::wstring> names_;  // deques: adding never moves what is there
+    std::deque<IP_ADAPTER_ADDRESSES> records_;
+};
+
+// ConvertInterfaceLuidToIndex stand-in: answers `status` from the
+// `fail_at`-th call on, and records the LUIDs it was asked about.
+struct ScriptedIndex {
+    std::size_t fail_at = SIZE_MAX;
+    NETIO_STATUS status = NO_ERROR;
+    std::vector<ULONG64> asked;
+
+    win32::LuidToIndex function() {
+        return [this](const NET_LUID& luid, NET_IFINDEX& index) -> NETIO_STATUS {
+            asked.push_back(luid.Value);
+            if (asked.size() >= fail_at) {
+                return status;
+            }
+            index = static_cast<NET_IFINDEX>(asked.size());
+            return NO_ERROR;
+        };
+    }
+};
+
+RecordChain mac_lengths_chain() {
+    RecordChain chain;
+    chain.add(L"Loopback Pseudo-Interface 1", {});
+    chain.add(L"Ethernet 2", {0x3A, 0xE8, 0x67, 0x9D, 0x62, 0x08});
+    chain.add(L"\u65e5\u672c\u8a9e", {0x3A, 0xE8, 0x67, 0x9D, 0x62, 0x08, 0xAB, 0xCD});
+    chain.add(L"nine", {1, 2, 3, 4, 5, 6, 7, 8, 9});
+    return chain;
+}
+
+TEST(AdapterEntries, OneEntryPerRecordInChainOrder) {
+    const RecordChain chain = mac_lengths_chain();
+    ScriptedIndex index;
+    const std::vector<AdapterEntry> entries = win32::adapter_entries(chain.first(), index.function());
+    ASSERT_EQ(entries.size(), 4u);
+    const std::vector<std::pair<std::string, std::optional<std::string>>> expected = {
+        {"Loopback Pseudo-Interface 1", std::nullopt},
+        {"Ethernet 2", "3A:E8:67:9D:62:08"},
+        {"\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", "3A:E8:67:9D:62:08:AB:CD"},
+        {"nine", "01:02:03:04:05:06:07:08"},
+    };
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(entries[i].name, expected[i].first) << i;
+        EXPECT_EQ(entries[i].mac, expected[i].second) << i;
+    }
+    // The index is derived for every adapter, each from its own LUID.
+    EXPECT_THAT(index.asked, ElementsAre(1001u, 1002u, 1003u, 1004u));
+}
+
+TEST(AdapterEntries, ANameThatIsNotUtf16FailsTheWholeListing) {
+    RecordChain chain;
+    chain.add(L"Ethernet 2", {0x3A, 0xE8, 0x67, 0x9D, 0x62, 0x08});
+    chain.add(std::wstring{L'a', wchar_t(0xD800), L'b'}, {1, 2, 3, 4, 5, 6});
+    chain.add(L"later", {1, 2, 3, 4, 5, 7});
+    ScriptedIndex index;
+    try {
+        win32::adapter_entries(chain.first(), index.function());
+        FAIL() << "no failure";
+    } catch (const Failure& failure) {
+        EXPECT_STREQ(failure.what(),
+                     "failed to list network adapters: an adapter name is invalid UTF-16");
+    }
+    EXPECT_THAT(index.asked, ElementsAre(1001u));
+}
+
+// A platform whose adapter list is the synthetic chain under the real
+// conversion into entries.
+class ChainPlatform : public testing::FakePlatform {
+  public:
+    ChainPlatform(const RecordChain& chain, win32::LuidToIndex to_index)
+        : chain_(chain), to_index_(std::move(to_index)) {}
+    std::vector<AdapterEntry> list_adapters() override {
+        log.push_back("list");
+        return win32::adapter_entries(chain_.first(), to_index_);
+    }
+
+  private:
+    const RecordChain& chain_;
+    win32::LuidToIndex to_index_;
+};
+
+TEST(AdapterEntries, AFailedIndexStopsTheRunWithItsUnsignedCode) {
+    // (the conversion's answer, as the diagnostic shows it)
+    const std::vector<std::pair<NETIO_STATUS, std::string>> table = {
+        {ERROR_FILE_NOT_FOUND, "2"},
+        {0x80070057, "2147942487"},  // not -2147024809
+        {0xFFFFFFFF, "4294967295"},
+    };
+    for (const auto& [status, code] : table) {
+        const RecordChain chain = mac_lengths_chain();  // the target is the second record
+        ScriptedIndex index;
+        index.fail_at = 3;
+        index.status = status;
+        ChainPlatform platform(chain, index.function());
+        EXPECT_EQ(run_tool(platform), exit_stopped);
+        EXPECT_THAT(platform.entries_with_prefix("stderr "),
+                    ElementsAre("set-static-ip: failed to list network adapters: "
+                                "\"ConvertInterfaceLuidToIndex\" failed with code " +
+                                code + "\n"));
+        // Nothing announced, netsh never started: the match came before the
+        // failing record, but no partial list is walked.
+        EXPECT_THAT(platform.entries_with_prefix("write "), IsEmpty());
+        EXPECT_THAT(platform.entries_with_prefix("run "), IsEmpty());
+        EXPECT_EQ(index.asked.size(), 3u);
+    }
+}
+
+TEST(AdapterEntries, TheSameChainWithoutAFailureRunsNetshForTheMatch) {
+    const RecordChain chain = mac_lengths_chain();
+    ScriptedIndex index;
+    ChainPlatform platform(chain, index.function());
+    EXPECT_EQ(run_tool(platform), exit_success);
+    EXPECT_EQ(platform.entries_with_prefix("run ").size(), 1u);
+}
+
+}  // namespace
+}  // namespace ssip
