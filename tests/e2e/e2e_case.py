@@ -2,6 +2,7 @@
 owns one Group for all its tests."""
 
 import os
+import re
 import unittest
 
 import wine_netns
@@ -25,6 +26,15 @@ def netsh_argv(name):
 def netsh_command_line(written_name):
     """The command line, given how the name is written on it."""
     return f'"netsh" interface ipv4 set address name= {written_name} static {ADDRESS} {MASK}'
+
+
+def terminal_text(shown):
+    """What a terminal shows of Wine's console output `shown` (bytes): cursor
+    moves forward as the spaces they stand for, the other control sequences
+    (cursor visibility, erase to the end of line) and carriage returns
+    dropped. Lines that the console wrapped stay wrapped."""
+    shown = re.sub(rb"\x1b\[(\d*)C", lambda m: b" " * int(m[1] or 1), shown)
+    return re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", shown).replace(b"\r", b"")
 
 
 def other_mac(n):

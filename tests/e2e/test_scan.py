@@ -3,9 +3,11 @@ starts netsh and waits for it, and what it does when output fails."""
 
 import os
 import re
+import shutil
 
 from e2e_case import (TARGET_MAC, GroupCase, Interface, announcement, netsh_argv,
                       netsh_command_line, other_mac)
+import wine_netns
 
 
 class NoAdapterMatches(GroupCase):
@@ -71,23 +73,46 @@ class OneAdapterMatches(GroupCase):
                 self.assertEqual([run["command_line"] for run in result.runs],
                                  [netsh_command_line(self.NAME)])
 
-    def test_netsh_output_and_status_are_discarded(self):
-        # (mode, bytes netsh writes to each stream, its exit status)
-        table = [("fail", None, 1), ("flood", 4 * 1024 * 1024, 0)]
-        for mode, size, status in table:
-            with self.subTest(mode=mode):
-                result = self.group.run(mode=mode)
-                self.assertEqual(result.stdout, announcement(self.NAME), result)
-                self.assertEqual(result.stderr, b"", result)
-                self.assertEqual(result.status, 0, result)
-                self.assert_exited_in_order(result)
-                exit_record = result.log[-1]
-                self.assertEqual(exit_record["exit_code"], status)
-                for stream in ("stdout_bytes", "stderr_bytes"):
-                    if size is None:
-                        self.assertGreater(exit_record[stream], 0)
-                    else:
-                        self.assertEqual(exit_record[stream], size)
+    def test_netsh_that_succeeds_is_not_shown(self):
+        # Its output is drained, all 4 MiB of each stream, and thrown away.
+        result = self.group.run(mode="flood")
+        self.assertEqual(result.stdout, announcement(self.NAME), result)
+        self.assertEqual(result.stderr, b"", result)
+        self.assertEqual(result.status, 0, result)
+        self.assert_exited_in_order(result)
+        exit_record = result.log[-1]
+        self.assertEqual(exit_record["exit_code"], 0)
+        for stream in ("stdout_bytes", "stderr_bytes"):
+            self.assertEqual(exit_record[stream], 4 * 1024 * 1024)
+
+    def test_netsh_that_fails_is_shown_with_status_1(self):
+        result = self.group.run(mode="fail")
+        self.assertEqual(result.stdout, announcement(self.NAME), result)
+        self.assertEqual(result.stderr, (
+            f'set-static-ip: netsh failed for adapter "{self.NAME}" with exit status 1:\n'
+            "netsh_recorder: simulated failure\r\n"
+            "netsh_recorder: simulated failure\n").encode(), result)
+        self.assertEqual(result.status, 1, result)
+        self.assertEqual(result.log[-1]["exit_code"], 1)
+
+    def test_no_standard_output_handle_at_all(self):
+        # A launcher hands the tool a null standard-output handle: the line has
+        # nowhere to go and is dropped, and the run goes on.
+        tool_dir = self.group.tool_directory()
+        shutil.copy(wine_netns.probe_exe(), os.path.join(tool_dir, "wine_probe.exe"))
+        probe = self.group.run(tool_dir, ["launch-without-stdout",
+                                          wine_netns.windows_path(os.path.join(
+                                              tool_dir, "wine_probe.exe")), "stdout-write"],
+                               program="wine_probe.exe")
+        self.assertRegex(probe.stderr.decode(), r"^handle=none ")
+
+        tool = wine_netns.windows_path(os.path.join(tool_dir, "set-static-ip.exe"))
+        result = self.group.run(tool_dir, ["launch-without-stdout", tool],
+                                program="wine_probe.exe")
+        self.assertEqual(result.stdout, b"", result)
+        self.assertEqual(result.stderr, b"", result)
+        self.assertEqual(result.status, 0, result)
+        self.assertEqual([run["wmain_argv"] for run in result.runs], [netsh_argv(self.NAME)])
 
     def test_standard_output_that_cannot_be_written(self):
         # (stdout, the Win32 error Wine reports for a write there, whether the

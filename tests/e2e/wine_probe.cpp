@@ -8,6 +8,13 @@
 //   wine_probe stdout-write
 //       Writes one byte to standard output and prints, on standard error,
 //       "handle=<none|present> type=<GetFileType> ok=<0|1> error=<code>".
+//   wine_probe code-pages
+//       Prints "console=<GetConsoleOutputCP> oem=<GetOEMCP>": the code pages
+//       a console program's output is decoded from.
+//   wine_probe launch-without-stdout <program> [argument]
+//       Starts <program> (with the argument, if any) through CreateProcessW
+//       with STARTF_USESTDHANDLES and a null standard-output handle, passing
+//       on its own standard input and error; exits with the program's status.
 
 #include <winsock2.h>
 
@@ -17,6 +24,7 @@
 
 #include <cstdio>
 #include <cwchar>
+#include <string>
 #include <vector>
 
 namespace {
@@ -43,6 +51,47 @@ int stdout_write() {
     return 0;
 }
 
+int code_pages() {
+    std::printf("console=%u oem=%u\n", GetConsoleOutputCP(), GetOEMCP());
+    return 0;
+}
+
+HANDLE inheritable_copy(DWORD which) {
+    HANDLE copy = nullptr;
+    const HANDLE handle = GetStdHandle(which);
+    if (handle == nullptr || !DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(),
+                                              &copy, 0, TRUE, DUPLICATE_SAME_ACCESS)) {
+        return nullptr;
+    }
+    return copy;
+}
+
+int launch_without_stdout(const wchar_t* program, const wchar_t* argument) {
+    std::wstring command_line = L"\"" + std::wstring(program) + L"\"";
+    if (argument != nullptr) {
+        command_line += L" ";
+        command_line += argument;
+    }
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = inheritable_copy(STD_INPUT_HANDLE);
+    startup.hStdOutput = nullptr;
+    startup.hStdError = inheritable_copy(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(program, command_line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                        &startup, &info)) {
+        std::fprintf(stderr, "wine_probe: CreateProcessW failed: %lu\n", GetLastError());
+        return 120;
+    }
+    WaitForSingleObject(info.hProcess, INFINITE);
+    DWORD status = 121;
+    GetExitCodeProcess(info.hProcess, &status);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    return static_cast<int>(status);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -52,6 +101,14 @@ int wmain(int argc, wchar_t** argv) {
     if (argc == 2 && std::wcscmp(argv[1], L"stdout-write") == 0) {
         return stdout_write();
     }
-    std::fprintf(stderr, "usage: wine_probe adapter-query | stdout-write\n");
+    if (argc == 2 && std::wcscmp(argv[1], L"code-pages") == 0) {
+        return code_pages();
+    }
+    if ((argc == 3 || argc == 4) && std::wcscmp(argv[1], L"launch-without-stdout") == 0) {
+        return launch_without_stdout(argv[2], argc == 4 ? argv[3] : nullptr);
+    }
+    std::fprintf(stderr,
+                 "usage: wine_probe adapter-query | stdout-write | code-pages |\n"
+                 "       launch-without-stdout <program> [argument]\n");
     return 2;
 }

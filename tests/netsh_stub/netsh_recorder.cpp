@@ -45,6 +45,11 @@
 //     flood       4 MiB to standard output and 4 MiB to standard error,
 //                 interleaved in 16 KiB writes, exit status 0
 //     sleep:<ms>  sleep that many milliseconds
+//     exit:<n>    exit status n (decimal, up to 4294967295)
+//     out:<text>  <text> to standard output, and err:<text> to standard
+//                 error, as bytes: "%XX" is the byte of hexadecimal value
+//                 XX (so "%2C" is a comma and "%8E" the OEM byte 0x8E),
+//                 any other character of <text> must be ASCII
 //
 // Text in the log is the program's wide strings encoded as UTF-8 and escaped
 // for JSON; an unpaired surrogate is written as a \uXXXX escape.
@@ -315,6 +320,21 @@ void write_all(HANDLE handle, const std::string& text, std::uint64_t& counter) {
     }
 }
 
+// The bytes of an out:/err: step's text ("%XX" escapes decoded).
+std::string step_bytes(std::wstring_view text) {
+    std::string bytes;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == L'%' && i + 2 < text.size()) {
+            bytes += static_cast<char>(std::wcstoul(std::wstring(text.substr(i + 1, 2)).c_str(),
+                                                    nullptr, 16));
+            i += 2;
+        } else {
+            bytes += static_cast<char>(text[i]);
+        }
+    }
+    return bytes;
+}
+
 std::vector<std::wstring> split_steps(const std::wstring& mode) {
     std::vector<std::wstring> steps;
     std::size_t start = 0;
@@ -358,7 +378,7 @@ int wmain(int argc, wchar_t** argv) {
     LocalFree(parsed);
     append_log(log, start);
 
-    int exit_code = 0;
+    DWORD exit_code = 0;
     Output output;
     for (const std::wstring& step : split_steps(mode)) {
         if (step == L"ok") {
@@ -378,6 +398,12 @@ int wmain(int argc, wchar_t** argv) {
             exit_code = 0;
         } else if (step.rfind(L"sleep:", 0) == 0) {
             Sleep(static_cast<DWORD>(std::wcstoul(step.c_str() + 6, nullptr, 10)));
+        } else if (step.rfind(L"exit:", 0) == 0) {
+            exit_code = static_cast<DWORD>(std::wcstoul(step.c_str() + 5, nullptr, 10));
+        } else if (step.rfind(L"out:", 0) == 0) {
+            write_all(out, step_bytes(std::wstring_view(step).substr(4)), output.stdout_bytes);
+        } else if (step.rfind(L"err:", 0) == 0) {
+            write_all(err, step_bytes(std::wstring_view(step).substr(4)), output.stderr_bytes);
         } else {
             append_log(log, "{\"event\":\"bad-mode\",\"step\":" + json_string(step) + "}");
             exit_code = 2;
@@ -389,5 +415,5 @@ int wmain(int argc, wchar_t** argv) {
                         ",\"exit_code\":" + std::to_string(exit_code) +
                         ",\"stdout_bytes\":" + std::to_string(output.stdout_bytes) +
                         ",\"stderr_bytes\":" + std::to_string(output.stderr_bytes) + "}");
-    return exit_code;
+    return static_cast<int>(exit_code);
 }
