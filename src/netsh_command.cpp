@@ -176,8 +176,8 @@ bool set_adapter_address(Platform& platform, std::string_view name, std::string_
         text += '\n';
     }
     text += platform.decode_child_text(result.err.kept());
-    platform.write_stderr(netsh_failure_report(name, result.exit_status, text,
-                                               result.out.dropped(), result.err.dropped()));
+    platform.write_stderr(netsh_failure_report(name, result.exit_status, text, result.out.dropped(),
+                                               result.err.dropped()));
     return false;
 }
 

@@ -56,9 +56,8 @@ std::string left_out_line(std::uint64_t out_dropped, std::uint64_t err_dropped) 
 
 }  // namespace
 
-std::string netsh_failure_report(std::string_view name, std::uint32_t status,
-                                 std::string_view text, std::uint64_t out_dropped,
-                                 std::uint64_t err_dropped) {
+std::string netsh_failure_report(std::string_view name, std::uint32_t status, std::string_view text,
+                                 std::uint64_t out_dropped, std::uint64_t err_dropped) {
     std::string report = "set-static-ip: netsh failed for adapter \"";
     report += name;
     report += "\" with exit status ";

@@ -11,7 +11,7 @@ namespace ssip {
 
 // Each stream keeps this many bytes; the rest is read and dropped, so memory
 // stays bounded whatever the child writes.
-inline constexpr std::size_t output_keep_bytes = 64 * 1024;
+inline constexpr std::size_t output_keep_bytes = std::size_t{64} * 1024;
 
 // The first output_keep_bytes of a stream, and how many bytes came after.
 class BoundedCapture {
@@ -53,8 +53,7 @@ std::string_view trim_blank_lines(std::string_view text);
 // The last line is there only when bytes were dropped, naming the streams
 // that lost some. When there is nothing to show, the first line ends with
 // "and wrote nothing" instead of the colon.
-std::string netsh_failure_report(std::string_view name, std::uint32_t status,
-                                 std::string_view text, std::uint64_t out_dropped,
-                                 std::uint64_t err_dropped);
+std::string netsh_failure_report(std::string_view name, std::uint32_t status, std::string_view text,
+                                 std::uint64_t out_dropped, std::uint64_t err_dropped);
 
 }  // namespace ssip

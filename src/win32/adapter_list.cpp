@@ -46,8 +46,9 @@ std::vector<AdapterEntry> adapter_entries(const IP_ADAPTER_ADDRESSES* first,
 std::vector<AdapterEntry> list_system_adapters() {
     const QueryBuffer buffer = query_adapters([](void* data, std::uint32_t& size) {
         ULONG length = size;
-        const ULONG answer = GetAdaptersAddresses(AF_UNSPEC, GAA_FLAG_INCLUDE_PREFIX, nullptr,
-                                                  static_cast<IP_ADAPTER_ADDRESSES*>(data), &length);
+        const ULONG answer =
+            GetAdaptersAddresses(AF_UNSPEC, GAA_FLAG_INCLUDE_PREFIX, nullptr,
+                                 static_cast<IP_ADAPTER_ADDRESSES*>(data), &length);
         size = length;
         return static_cast<std::uint32_t>(answer);
     });

@@ -325,8 +325,8 @@ std::string step_bytes(std::wstring_view text) {
     std::string bytes;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == L'%' && i + 2 < text.size()) {
-            bytes += static_cast<char>(std::wcstoul(std::wstring(text.substr(i + 1, 2)).c_str(),
-                                                    nullptr, 16));
+            bytes += static_cast<char>(
+                std::wcstoul(std::wstring(text.substr(i + 1, 2)).c_str(), nullptr, 16));
             i += 2;
         } else {
             bytes += static_cast<char>(text[i]);

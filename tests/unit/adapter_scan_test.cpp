@@ -300,8 +300,8 @@ std::string first_difference(const std::string& actual, const std::string& expec
     }
     const std::size_t from = at < 40 ? 0 : at - 40;
     return "sizes " + std::to_string(actual.size()) + " and " + std::to_string(expected.size()) +
-           ", first difference at " + std::to_string(at) + ":\n  actual:   " +
-           ::testing::PrintToString(actual.substr(from, 120)) +
+           ", first difference at " + std::to_string(at) +
+           ":\n  actual:   " + ::testing::PrintToString(actual.substr(from, 120)) +
            "\n  expected: " + ::testing::PrintToString(expected.substr(from, 120));
 }
 
@@ -314,9 +314,7 @@ TEST_P(NetshOutcome, IsReportedOnStandardErrorAndInTheStatus) {
         platform.adapters.push_back(adapter(name, target));
     }
     std::size_t runs = 0;
-    platform.on_run = [&](const std::string&, const std::string&) {
-        return c.results.at(runs++);
-    };
+    platform.on_run = [&](const std::string&, const std::string&) { return c.results.at(runs++); };
     EXPECT_EQ(run_tool(platform), c.status);
     // Every adapter is handled, whatever the one before it answered.
     EXPECT_EQ(runs, c.names.size());
@@ -333,7 +331,8 @@ TEST_P(NetshOutcome, IsReportedOnStandardErrorAndInTheStatus) {
     EXPECT_EQ(platform.entries_with_prefix("write "), lines);
 }
 
-const std::string failed_e2 = "set-static-ip: netsh failed for adapter \"Ethernet 2\" with exit status ";
+const std::string failed_e2 =
+    "set-static-ip: netsh failed for adapter \"Ethernet 2\" with exit status ";
 const std::string elevation = "The requested operation requires elevation (Run as administrator).";
 const std::string long_out(output_keep_bytes + 100, 'o');
 const std::string long_err = std::string(output_keep_bytes + 4464, 'e');
@@ -341,7 +340,8 @@ const std::string long_err = std::string(output_keep_bytes + 4464, 'e');
 INSTANTIATE_TEST_SUITE_P(
     Table, NetshOutcome,
     ::testing::Values(
-        NetshCase{"Success", {"Ethernet 2"}, {child_result(0, "Ok.\r\n\r\n", "warning\r\n")}, "", 0},
+        NetshCase{
+            "Success", {"Ethernet 2"}, {child_result(0, "Ok.\r\n\r\n", "warning\r\n")}, "", 0},
         NetshCase{"FailureWithAMessage",
                   {"Ethernet 2"},
                   {child_result(1, elevation + "\r\n\r\n")},

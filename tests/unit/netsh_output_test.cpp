@@ -38,8 +38,7 @@ constexpr std::size_t bound = output_keep_bytes;
 
 INSTANTIATE_TEST_SUITE_P(
     Writes, Capture,
-    ::testing::Values(CaptureCase{"Nothing", {}, 0, 0},
-                      CaptureCase{"Small", {10, 0, 20}, 30, 0},
+    ::testing::Values(CaptureCase{"Nothing", {}, 0, 0}, CaptureCase{"Small", {10, 0, 20}, 30, 0},
                       CaptureCase{"ExactlyTheBound", {bound}, bound, 0},
                       CaptureCase{"OneOver", {bound - 1, 2}, bound, 1},
                       CaptureCase{"AfterTheBoundAllIsCounted", {bound, 5, 0, 7}, bound, 12},
@@ -75,7 +74,7 @@ TEST(TrimBlankLines, DropsBlankLinesAtEitherEndOnly) {
         {"Ok.", "Ok."},
         {"Ok.\r\n\r\n", "Ok."},
         {"\r\n\r\nOk.\r\n", "Ok."},
-        {"\n  indented\n", "  indented"},  // the first line keeps its indentation
+        {"\n  indented\n", "  indented"},                  // the first line keeps its indentation
         {"one\r\n\r\n\r\ntwo\r\n", "one\r\n\r\n\r\ntwo"},  // blank lines inside stay
         {"last line  \t\r\n", "last line"},
         {"no line feed at all   ", "no line feed at all"},

@@ -38,8 +38,10 @@ TEST(Utf16ToUtf8, RejectsUnpairedSurrogates) {
 }
 
 TEST(Utf16ToUtf8Lossy, ShowsUnpairedSurrogatesAsReplacementCharacters) {
-    const std::u16string text = {u'a', char16_t(0xD800), u'b', char16_t(0xDC00), char16_t(0xD83C),
-                                 char16_t(0xDF10), char16_t(0xDBFF)};
+    // a, lone high, b, lone low, a pair (U+1F310), high at the end.
+    const std::u16string text =
+        u"a\xD800"
+        u"b\xDC00\xD83C\xDF10\xDBFF";
     EXPECT_EQ(utf16_to_utf8_lossy(text), "a\uFFFDb\uFFFD\U0001F310\uFFFD");
     EXPECT_EQ(utf16_to_utf8_lossy(u"Ethernet 2"), "Ethernet 2");
 }

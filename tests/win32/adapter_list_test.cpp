@@ -72,7 +72,8 @@ RecordChain mac_lengths_chain() {
 TEST(AdapterEntries, OneEntryPerRecordInChainOrder) {
     const RecordChain chain = mac_lengths_chain();
     ScriptedIndex index;
-    const std::vector<AdapterEntry> entries = win32::adapter_entries(chain.first(), index.function());
+    const std::vector<AdapterEntry> entries =
+        win32::adapter_entries(chain.first(), index.function());
     ASSERT_EQ(entries.size(), 4u);
     const std::vector<std::pair<std::string, std::optional<std::string>>> expected = {
         {"Loopback Pseudo-Interface 1", std::nullopt},

@@ -17,7 +17,7 @@ TEST(DecodeCodePage, WithTheSystemsTablesAndNothingLost) {
         {437, "", ""},
         {437, "Ok.\r\n", "Ok.\r\n"},
         // The OEM code page of English and German Windows.
-        {437, "\x8E" "nderung m\x94glich, \x81" "berall", "\u00C4nderung m\u00F6glich, \u00FC" "berall"},
+        {437, "\x8Enderung m\x94glich f\x81r LAN", "\u00C4nderung m\u00F6glich f\u00FCr LAN"},
         {850, "\x8E\x99\x9A\xE1", "\u00C4\u00D6\u00DC\u00DF"},
         {1252, "\x80 \xC4", "\u20AC \u00C4"},
         // UTF-8 consoles: a stray byte is one U+FFFD, the rest as it is.
