@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Times set-static-ip against the baseline under Wine, in alternating pairs.
 
-Run by bench/run inside the benchmark's network namespace, with WINEPREFIX
-set and its wineserver already running (so neither program pays for starting
-it). Each run is `wine64 <exe>` with standard output and error on /dev/null.
+Run by bench/run.py inside the benchmark's network namespace, with
+WINEPREFIX set and its wineserver already running (so neither program pays
+for starting it). Each run is `wine64 <exe>` with standard output and error
+on /dev/null.
 
 What is counted:
 
@@ -26,6 +27,7 @@ import argparse
 import ctypes
 import os
 import resource
+import signal
 import statistics
 import subprocess
 import sys
@@ -60,12 +62,12 @@ def reap_orphans(deadline_s=5.0):
             time.sleep(0.001)
 
 
-def run_once(command):
+def run_once(command, timeout):
     """Runs one program; returns (wall seconds, cpu seconds)."""
     cpu_before = cpu_seconds()
     start = time.perf_counter()
     status = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL).returncode
+                            stderr=subprocess.DEVNULL, timeout=timeout).returncode
     wall = time.perf_counter() - start
     reap_orphans()
     if status != 0:
@@ -83,7 +85,11 @@ def main():
     parser.add_argument("--pairs", type=int, default=30)
     parser.add_argument("--warmup", type=int, default=3)
     parser.add_argument("--label", default="")
+    parser.add_argument("--run-timeout", type=float, default=60, help="seconds one run may take")
     args = parser.parse_args()
+    # Interrupted, this process just ends: bench/run stops what it started.
+    for number in (signal.SIGINT, signal.SIGTERM):
+        signal.signal(number, signal.SIG_DFL)
 
     libc = ctypes.CDLL(None, use_errno=True)
     if libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0:
@@ -95,7 +101,7 @@ def main():
     }
     for _ in range(args.warmup):
         for command in programs.values():
-            run_once(command)
+            run_once(command, args.run_timeout)
 
     times = {name: [] for name in programs}
     server_ticks = {name: 0 for name in programs}
@@ -103,7 +109,7 @@ def main():
         order = ["tool", "baseline"] if pair % 2 == 0 else ["baseline", "tool"]
         for name in order:
             ticks_before = process_ticks(args.wineserver_pid)
-            times[name].append(run_once(programs[name]))
+            times[name].append(run_once(programs[name], args.run_timeout))
             server_ticks[name] += process_ticks(args.wineserver_pid) - ticks_before
 
     wall_ratios = [t[0] / b[0] for t, b in zip(times["tool"], times["baseline"])]

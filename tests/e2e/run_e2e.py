@@ -14,6 +14,7 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "fixture"))  # wine_netns, shared with the scripts
 
 import wine_netns  # noqa: E402
 
@@ -34,9 +35,7 @@ def main():
         print(f"SKIPPED: the end-to-end tests need network namespaces: {reason}", flush=True)
         return SKIPPED
 
-    os.environ["SSIP_E2E_TOOL"] = os.path.abspath(options.tool)
-    os.environ["SSIP_E2E_RECORDER"] = os.path.abspath(options.recorder)
-    os.environ["SSIP_E2E_PROBE"] = os.path.abspath(options.probe)
+    wine_netns.use_binaries(options.tool, options.recorder, options.probe)
     os.environ["SSIP_E2E_TEMPLATE"] = os.path.abspath(options.template)
 
     wine_netns.remove_stale_namespaces()
