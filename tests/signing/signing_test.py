@@ -159,16 +159,16 @@ class LeakChecks:
             with open(trace, encoding="ascii", errors="replace") as file:
                 log = file.read()
             self.assertIn("execve(", log, f"{trace} recorded no program at all")
-            self.assertNotIn(as_traced, log, f"the password is on a command line ({trace})")
+            self.assertFalse(as_traced in log, f"the password is on a command line ({trace})")
         for output in build.outputs:
-            self.assertNotIn(PKI.password, output, "the password was printed")
+            self.assertFalse(PKI.password in output, "the password was printed")
         for directory, _, files in os.walk(build.path):
             for name in files:
                 path = os.path.join(directory, name)
                 if os.path.islink(path):
                     continue
                 with open(path, "rb") as file:
-                    self.assertNotIn(secret, file.read(), f"the password is in {path}")
+                    self.assertFalse(secret in file.read(), f"the password is in {path}")
 
 
 def pe_regions(data):
@@ -180,7 +180,7 @@ def pe_regions(data):
     optional = pe + 24
     assert struct.unpack_from("<H", data, optional)[0] == 0x20B
     table, table_size = struct.unpack_from("<II", data, optional + 112 + 4 * 8)
-    regions = {"signature": table + table_size // 2}
+    regions = {"signature": table + table_size // 2} if table_size else {}
     for index in range(sections):
         header = optional + optional_size + 40 * index
         name = data[header:header + 8].rstrip(b"\0").decode()
@@ -240,16 +240,21 @@ class SignedBuild(unittest.TestCase, LeakChecks):
     def test_one_changed_byte_fails_verification(self):
         scratch = tempfile.mkdtemp(prefix="ssip-changed-")
         self.addCleanup(shutil.rmtree, scratch)
-        for region, offset in sorted(pe_regions(self.signed).items()):
+        regions = pe_regions(self.signed)
+        self.assertEqual(sorted(regions), [".rsrc", ".text", "signature"])
+        # The copy as it is verifies; with one bit of code, of the resources
+        # or of the signature itself changed, it does not.
+        for region, offset in [("none", None), *sorted(regions.items())]:
             with self.subTest(region=region):
                 changed = bytearray(self.signed)
-                changed[offset] ^= 0x01
+                if offset is not None:
+                    changed[offset] ^= 0x01
                 path = os.path.join(scratch, f"{region.strip('.')}.exe")
                 with open(path, "wb") as file:
                     file.write(changed)
                 result = verify(path, PKI.root.cert)
-                self.assertNotEqual(result.returncode, 0, result.stdout)
-                self.assertNotIn("Signature verification: ok", result.stdout)
+                self.assertEqual(result.returncode == 0, offset is None, result.stdout)
+                self.assertEqual("Signature verification: ok" in result.stdout, offset is None)
 
     def test_signing_again_gives_the_same_bytes(self):
         os.remove(self.build.signed)
