@@ -172,15 +172,28 @@ class LeakChecks:
 
 
 def pe_regions(data):
-    """File offsets of the middle of .text, of .rsrc and of the certificate
-    table (the Authenticode signature) of a PE32+ image."""
+    """File offsets in a PE32+ image: the middle of .text and of .rsrc, and a
+    byte of the signer's RSA signature, which ends the PKCS#7 SignedData in
+    the certificate table when there is no time stamp. (Not just any byte of
+    the table: the copies of certificates there are not signed, and one of
+    the root is not even read when the root comes from the CA file.)"""
     pe = struct.unpack_from("<I", data, 0x3C)[0]
     assert data[pe:pe + 4] == b"PE\0\0"
     sections, optional_size = struct.unpack_from("<H12xH", data, pe + 6)
     optional = pe + 24
     assert struct.unpack_from("<H", data, optional)[0] == 0x20B
     table, table_size = struct.unpack_from("<II", data, optional + 112 + 4 * 8)
-    regions = {"signature": table + table_size // 2} if table_size else {}
+    regions = {}
+    if table_size:
+        # WIN_CERTIFICATE: length, revision, type, then the DER SEQUENCE.
+        der = table + 8
+        assert data[der] == 0x30
+        if data[der + 1] < 0x80:
+            end = der + 2 + data[der + 1]
+        else:
+            count = data[der + 1] & 0x7F
+            end = der + 2 + count + int.from_bytes(data[der + 2:der + 2 + count], "big")
+        regions["signature value"] = end - 128  # of 256 bytes (RSA-2048)
     for index in range(sections):
         header = optional + optional_size + 40 * index
         name = data[header:header + 8].rstrip(b"\0").decode()
@@ -241,7 +254,7 @@ class SignedBuild(unittest.TestCase, LeakChecks):
         scratch = tempfile.mkdtemp(prefix="ssip-changed-")
         self.addCleanup(shutil.rmtree, scratch)
         regions = pe_regions(self.signed)
-        self.assertEqual(sorted(regions), [".rsrc", ".text", "signature"])
+        self.assertEqual(sorted(regions), [".rsrc", ".text", "signature value"])
         # The copy as it is verifies; with one bit of code, of the resources
         # or of the signature itself changed, it does not.
         for region, offset in [("none", None), *sorted(regions.items())]:
@@ -249,7 +262,7 @@ class SignedBuild(unittest.TestCase, LeakChecks):
                 changed = bytearray(self.signed)
                 if offset is not None:
                     changed[offset] ^= 0x01
-                path = os.path.join(scratch, f"{region.strip('.')}.exe")
+                path = os.path.join(scratch, f"{region.strip('.').replace(' ', '-')}.exe")
                 with open(path, "wb") as file:
                     file.write(changed)
                 result = verify(path, PKI.root.cert)
