@@ -13,7 +13,7 @@ set(SET_STATIC_IP_SIGN_CERT "" CACHE FILEPATH
     "PEM code-signing certificate (then any intermediates), with SET_STATIC_IP_SIGN_KEY")
 set(SET_STATIC_IP_SIGN_KEY "" CACHE FILEPATH "PEM private key of SET_STATIC_IP_SIGN_CERT")
 set(SET_STATIC_IP_SIGN_PASSWORD_FILE "" CACHE FILEPATH
-    "File whose first line is the password; empty: the environment variable SET_STATIC_IP_SIGN_PASSWORD when building")
+    "File holding the password; empty: the variable SET_STATIC_IP_SIGN_PASSWORD of the build")
 set(SET_STATIC_IP_SIGN_TIMESTAMP_URL "" CACHE STRING
     "RFC 3161 time-stamp server; empty: no time stamp")
 set(SET_STATIC_IP_SIGN_CA_FILE "" CACHE FILEPATH

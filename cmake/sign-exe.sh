@@ -188,5 +188,5 @@ chmod --reference="$in" "$work/$name"
 (cd "$work" && sha256sum "$name" >"$name.sha256")
 mv "$work/$name.sha256" "$out.sha256"
 mv "$work/$name" "$out"
-echo "signed $out: \"$subject\" (valid until $not_after), SHA-256," \
-     "signing time $(date -u -d "@$time" '+%Y-%m-%d %H:%M:%S UTC'), time stamp: ${timestamp_url:-none}"
+echo "signed $out: \"$subject\" (valid until $not_after), SHA-256, signing time" \
+     "$(date -u -d "@$time" '+%Y-%m-%d %H:%M:%S UTC'), time stamp: ${timestamp_url:-none}"

@@ -35,6 +35,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 from throwaway_pki import Authority  # noqa: E402
+from traced_build import PASSWORD_VARIABLE, TracedBuild, password_leaks  # noqa: E402
 
 OPTIONS = None  # main() sets it
 PKI = None  # setUpModule() sets it
@@ -42,8 +43,6 @@ PKI = None  # setUpModule() sets it
 SIGNER = "set-static-ip throwaway signer"
 ROOT = "set-static-ip throwaway root"
 SIGN_TIME = 1767225600  # 2026-01-01 00:00:00 UTC
-SIGNING_SETTINGS = ("PKCS12", "CERT", "KEY", "PASSWORD_FILE", "TIMESTAMP_URL", "CA_FILE", "TIME")
-PASSWORD_VARIABLE = "SET_STATIC_IP_SIGN_PASSWORD"
 
 
 class Pki:
@@ -101,76 +100,6 @@ def signing_time_text(unix):
     return time.strftime("%b %e %H:%M:%S %Y GMT", time.gmtime(unix))
 
 
-class Build:
-    """A build directory of the project; every command runs under strace,
-    whose log of every program started, with its arguments in hex, is kept
-    for the password check."""
-
-    def __init__(self, path):
-        self.path = path
-        self.signed = os.path.join(path, "signed", "set-static-ip.exe")
-        self.traces = []
-        self.outputs = []
-        os.makedirs(path, exist_ok=True)
-
-    def run(self, command, env=None):
-        trace = os.path.join(PKI.directory, f"trace-{len(self.traces)}.log")
-        self.traces.append(trace)
-        environment = {key: value for key, value in os.environ.items()
-                       if key not in (PASSWORD_VARIABLE, "SOURCE_DATE_EPOCH")}
-        environment.update(env or {})
-        completed = subprocess.run(
-            ["strace", "--seccomp-bpf", "-f", "-qq", "-xx", "-s", "65536", "-e", "trace=execve",
-             "-e", "signal=none", "-o", trace, *command],
-            stdin=subprocess.DEVNULL, capture_output=True, text=True, env=environment)
-        self.outputs.append(completed.stdout + completed.stderr)
-        return completed
-
-    def configure(self, settings, env=None):
-        """Configures with the release build's options, `settings` (NAME:
-        value, NAME short for SET_STATIC_IP_SIGN_NAME) and every other
-        signing setting empty."""
-        values = {f"SET_STATIC_IP_SIGN_{name}": "" for name in SIGNING_SETTINGS}
-        for name, value in settings.items():
-            values[name if name.startswith("SET_STATIC_IP_") else
-                   f"SET_STATIC_IP_SIGN_{name}"] = value
-        command = ["cmake", "-S", OPTIONS.source, "-B", self.path, "-G", OPTIONS.generator,
-                   f"-DCMAKE_BUILD_TYPE={OPTIONS.build_type}",
-                   f"-DCMAKE_TOOLCHAIN_FILE={OPTIONS.toolchain}", "-DSET_STATIC_IP_TESTS=OFF",
-                   *(f"-D{setting}" for setting in OPTIONS.setting),
-                   *(f"-D{name}={value}" for name, value in values.items())]
-        return self.run(command, env)
-
-    def build(self, target="sign", env=None):
-        return self.run(["cmake", "--build", self.path, "--target", target], env)
-
-    def signed_bytes(self):
-        with open(self.signed, "rb") as file:
-            return file.read()
-
-
-class LeakChecks:
-    """Mixin: the password is in none of a Build's traces, outputs or files."""
-
-    def assert_password_nowhere(self, build):
-        secret = PKI.password.encode()
-        as_traced = "".join(f"\\x{byte:02x}" for byte in secret)
-        for trace in build.traces:
-            with open(trace, encoding="ascii", errors="replace") as file:
-                log = file.read()
-            self.assertIn("execve(", log, f"{trace} recorded no program at all")
-            self.assertFalse(as_traced in log, f"the password is on a command line ({trace})")
-        for output in build.outputs:
-            self.assertFalse(PKI.password in output, "the password was printed")
-        for directory, _, files in os.walk(build.path):
-            for name in files:
-                path = os.path.join(directory, name)
-                if os.path.islink(path):
-                    continue
-                with open(path, "rb") as file:
-                    self.assertFalse(secret in file.read(), f"the password is in {path}")
-
-
 def pe_regions(data):
     """File offsets in a PE32+ image: the middle of .text and of .rsrc, and a
     byte of the signer's RSA signature, which ends the PKCS#7 SignedData in
@@ -203,11 +132,12 @@ def pe_regions(data):
     return regions
 
 
-class SignedBuild(unittest.TestCase, LeakChecks):
+class SignedBuild(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        shutil.rmtree(OPTIONS.work, ignore_errors=True)
-        cls.build = Build(os.path.join(OPTIONS.work, "signed-build"))
+        path = os.path.join(OPTIONS.work, "signed-build")
+        shutil.rmtree(path, ignore_errors=True)
+        cls.build = TracedBuild(path, OPTIONS, PKI.directory)
         cls.env = {PASSWORD_VARIABLE: PKI.password}
         settings = {"PKCS12": PKI.p12, "CA_FILE": PKI.root.cert, "TIME": str(SIGN_TIME)}
         for step in (lambda: cls.build.configure(settings, cls.env),
@@ -310,10 +240,10 @@ class SignedBuild(unittest.TestCase, LeakChecks):
                              "the zip holds another exe")
 
     def test_password_on_no_command_line_and_in_no_output_or_file(self):
-        self.assert_password_nowhere(self.build)
+        self.assertEqual(password_leaks(self.build, PKI.password), [])
 
 
-class SettingsTable(unittest.TestCase, LeakChecks):
+class SettingsTable(unittest.TestCase):
     """Each row configures the same build directory with its settings and
     environment, then builds the `sign` target, and expects either a
     verified signed exe, or a refusal by the configure or the build step
@@ -376,7 +306,8 @@ class SettingsTable(unittest.TestCase, LeakChecks):
              ["osslsigncode could not sign with SET_STATIC_IP_SIGN_PKCS12",
               "RFC 3161 timestamping failed"]),
             ("missing PKCS#12 file", {"PKCS12": os.path.join(pki.directory, "missing.p12")},
-             password, "configure", ["SET_STATIC_IP_SIGN_PKCS12 is", "missing.p12\": no such file"]),
+             password, "configure",
+             ["SET_STATIC_IP_SIGN_PKCS12 is", "missing.p12\": no such file"]),
             ("missing password file",
              {"PKCS12": pki.p12, "PASSWORD_FILE": os.path.join(pki.directory, "missing")}, {},
              "configure", ["SET_STATIC_IP_SIGN_PASSWORD_FILE is", "no such file"]),
@@ -396,8 +327,10 @@ class SettingsTable(unittest.TestCase, LeakChecks):
 
     @classmethod
     def setUpClass(cls):
-        cls.build = Build(os.path.join(OPTIONS.work, "table-build"))
-        cls.addClassCleanup(shutil.rmtree, cls.build.path, ignore_errors=True)
+        path = os.path.join(OPTIONS.work, "table-build")
+        shutil.rmtree(path, ignore_errors=True)
+        cls.build = TracedBuild(path, OPTIONS, PKI.directory)
+        cls.addClassCleanup(shutil.rmtree, path, ignore_errors=True)
 
     def test_rows(self):
         build = self.build
@@ -439,7 +372,7 @@ class SettingsTable(unittest.TestCase, LeakChecks):
                                      "a temporary signing directory was left")
         with open(os.path.join(build.path, "CMakeCache.txt"), encoding="utf-8") as file:
             self.assertNotIn("given-to-cmake", file.read())
-        self.assert_password_nowhere(build)
+        self.assertEqual(password_leaks(build, PKI.password), [])
 
 
 def main():
