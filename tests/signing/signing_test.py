@@ -1,0 +1,390 @@
+"""The build's Authenticode signing step, with a throwaway root CA and
+certificates it issued (made anew for each run in a private temporary
+directory, removed at the end).
+
+    signing_test.py --source DIR --work DIR --unsigned EXE --generator G
+                    --toolchain FILE --build-type T [--setting NAME=VALUE ...]
+                    [unittest args]
+
+SignedBuild configures a build of the project in WORK/signed-build with a
+PKCS#12 file and checks what it makes: the signed exe verifies against the
+throwaway root and against nothing else once changed, signing again gives
+the same bytes, install and zip carry it, the linker's output is the same
+unsigned exe as the release build's. CTest's signing_e2e test then runs that
+signed exe under Wine. SettingsTable reconfigures one build directory with a
+table of good and bad signing settings.
+
+Every configure and build runs under strace: the password must be on no
+process's command line, and in no output and no file of the build.
+"""
+
+import argparse
+import os
+import re
+import secrets
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import zipfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+
+from throwaway_pki import Authority  # noqa: E402
+from traced_build import PASSWORD_VARIABLE, TracedBuild, password_leaks  # noqa: E402
+
+OPTIONS = None  # main() sets it
+PKI = None  # setUpModule() sets it
+
+SIGNER = "set-static-ip throwaway signer"
+ROOT = "set-static-ip throwaway root"
+SIGN_TIME = 1767225600  # 2026-01-01 00:00:00 UTC
+
+
+class Pki:
+    """The throwaway keys and certificates, and the password of the PKCS#12
+    files: quotes, a space, a dollar and a semicolon, so a password that
+    slipped through a shell or a command line would break or show."""
+
+    def __init__(self, directory):
+        self.directory = directory
+        self.password = f"throwaway {secrets.token_urlsafe(12)} $HOME '\"; x"
+        self.root = Authority(os.path.join(directory, "root"), ROOT)
+        self.other_root = Authority(os.path.join(directory, "other"), "another throwaway root")
+        issue = self.root.issue
+        self.cert, self.key = issue("signer", SIGNER, "code_signing")
+        self.p12 = self.root.pkcs12(self.cert, self.key, self.password)
+        self.encrypted_key = self.root.encrypted(self.key, self.password)
+        self.tls_cert, self.tls_key = issue("tls", "a TLS server", "tls_server")
+        self.tls_p12 = self.root.pkcs12(self.tls_cert, self.tls_key, self.password)
+        expired, expired_key = issue("expired", "an expired signer", "code_signing",
+                                     start="20240101000000Z", end="20240201000000Z")
+        self.expired_p12 = self.root.pkcs12(expired, expired_key, self.password)
+        self.future_cert, self.future_key = issue("future", "a future signer", "code_signing",
+                                                  start="20490101000000Z",
+                                                  end="20490201000000Z")
+        self.password_file = self.write("password", self.password + "\n")
+        self.wrong_password_file = self.write("wrong-password", "not the password\n")
+
+    def write(self, name, text):
+        path = os.path.join(self.directory, name)
+        with open(os.open(path, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o600), "w",
+                  encoding="utf-8") as file:
+            file.write(text)
+        return path
+
+
+def setUpModule():
+    global PKI
+    keys = tempfile.mkdtemp(prefix="ssip-signing-keys-")
+    unittest.addModuleCleanup(shutil.rmtree, keys, ignore_errors=True)
+    PKI = Pki(keys)
+
+
+def fold(text):
+    """CMake wraps long messages: white space folded to one space."""
+    return re.sub(r"\s+", " ", text)
+
+
+def verify(exe, ca):
+    return subprocess.run(["osslsigncode", "verify", "-CAfile", ca, "-in", exe],
+                          stdin=subprocess.DEVNULL, capture_output=True, text=True)
+
+
+def signing_time_text(unix):
+    """The signing time as osslsigncode prints it, e.g. "Jan  1 00:00:00 2026 GMT"."""
+    return time.strftime("%b %e %H:%M:%S %Y GMT", time.gmtime(unix))
+
+
+def pe_regions(data):
+    """File offsets in a PE32+ image: the middle of .text and of .rsrc, and a
+    byte of the signer's RSA signature, which ends the PKCS#7 SignedData in
+    the certificate table when there is no time stamp. (Not just any byte of
+    the table: the copies of certificates there are not signed, and one of
+    the root is not even read when the root comes from the CA file.)"""
+    pe = struct.unpack_from("<I", data, 0x3C)[0]
+    assert data[pe:pe + 4] == b"PE\0\0"
+    sections, optional_size = struct.unpack_from("<H12xH", data, pe + 6)
+    optional = pe + 24
+    assert struct.unpack_from("<H", data, optional)[0] == 0x20B
+    table, table_size = struct.unpack_from("<II", data, optional + 112 + 4 * 8)
+    regions = {}
+    if table_size:
+        # WIN_CERTIFICATE: length, revision, type, then the DER SEQUENCE.
+        der = table + 8
+        assert data[der] == 0x30
+        if data[der + 1] < 0x80:
+            end = der + 2 + data[der + 1]
+        else:
+            count = data[der + 1] & 0x7F
+            end = der + 2 + count + int.from_bytes(data[der + 2:der + 2 + count], "big")
+        regions["signature value"] = end - 128  # of 256 bytes (RSA-2048)
+    for index in range(sections):
+        header = optional + optional_size + 40 * index
+        name = data[header:header + 8].rstrip(b"\0").decode()
+        raw_size, raw_offset = struct.unpack_from("<II", data, header + 16)
+        if name in (".text", ".rsrc"):
+            regions[name] = raw_offset + raw_size // 2
+    return regions
+
+
+class SignedBuild(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        path = os.path.join(OPTIONS.work, "signed-build")
+        shutil.rmtree(path, ignore_errors=True)
+        cls.build = TracedBuild(path, OPTIONS, PKI.directory)
+        cls.env = {PASSWORD_VARIABLE: PKI.password}
+        settings = {"PKCS12": PKI.p12, "CA_FILE": PKI.root.cert, "TIME": str(SIGN_TIME)}
+        for step in (lambda: cls.build.configure(settings, cls.env),
+                     lambda: cls.build.build("all", cls.env)):
+            completed = step()
+            if completed.returncode != 0:
+                raise AssertionError(f"the signed build failed:\n{cls.build.outputs[-1]}")
+        cls.signed = cls.build.signed_bytes()
+
+    def test_signature_verifies_against_the_throwaway_root(self):
+        result = verify(self.build.signed, PKI.root.cert)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertIn("Signature verification: ok", result.stdout)
+        self.assertRegex(result.stdout, r"Message digest algorithm\s*: SHA256")
+        self.assertNotRegex(result.stdout, r"Message digest algorithm\s*: (?!SHA256)")
+        signer = re.search(r"Signer's certificate:\s*(?:-+\s*)?Signer #0:\s*Subject: (.*)",
+                           result.stdout)
+        self.assertIsNotNone(signer, result.stdout)
+        self.assertEqual(signer.group(1).strip(), f"/CN={SIGNER}")
+        self.assertIn(f"Signing time: {signing_time_text(SIGN_TIME)}", result.stdout)
+        self.assertIn("Timestamp is not available", result.stdout)
+        # Trusted only through the root that issued it.
+        other = verify(self.build.signed, PKI.other_root.cert)
+        self.assertNotEqual(other.returncode, 0, other.stdout)
+        with open(self.build.signed + ".sha256", encoding="ascii") as file:
+            self.assertEqual(file.read().split(), [
+                subprocess.run(["sha256sum", self.build.signed], capture_output=True,
+                               text=True, check=True).stdout.split()[0], "set-static-ip.exe"])
+
+    def test_without_time_stamp_it_stops_verifying_when_the_certificate_expires(self):
+        # The throwaway signer is valid for a day and its root for two.
+        for hours, verifies in ((1, True), (36, False)):
+            with self.subTest(hours=hours):
+                result = subprocess.run(
+                    ["osslsigncode", "verify", "-CAfile", PKI.root.cert, "-in", self.build.signed,
+                     "-time", str(int(time.time()) + hours * 3600)],
+                    stdin=subprocess.DEVNULL, capture_output=True, text=True)
+                output = result.stdout + result.stderr
+                self.assertEqual(result.returncode == 0, verifies, output)
+                if not verifies:
+                    self.assertIn("certificate has expired", output)
+
+    def test_one_changed_byte_fails_verification(self):
+        scratch = tempfile.mkdtemp(prefix="ssip-changed-")
+        self.addCleanup(shutil.rmtree, scratch)
+        regions = pe_regions(self.signed)
+        self.assertEqual(sorted(regions), [".rsrc", ".text", "signature value"])
+        # The copy as it is verifies; with one bit of code, of the resources
+        # or of the signature itself changed, it does not.
+        for region, offset in [("none", None), *sorted(regions.items())]:
+            with self.subTest(region=region):
+                changed = bytearray(self.signed)
+                if offset is not None:
+                    changed[offset] ^= 0x01
+                path = os.path.join(scratch, f"{region.strip('.').replace(' ', '-')}.exe")
+                with open(path, "wb") as file:
+                    file.write(changed)
+                result = verify(path, PKI.root.cert)
+                self.assertEqual(result.returncode == 0, offset is None, result.stdout)
+                self.assertEqual("Signature verification: ok" in result.stdout, offset is None)
+
+    def test_signing_again_gives_the_same_bytes(self):
+        os.remove(self.build.signed)
+        completed = self.build.build("sign", self.env)
+        self.assertEqual(completed.returncode, 0, self.build.outputs[-1])
+        self.assertIn("Signing set-static-ip.exe", self.build.outputs[-1])
+        self.assertEqual(self.build.signed_bytes(), self.signed)
+
+    def test_linked_exe_is_the_unsigned_release_exe(self):
+        with open(os.path.join(self.build.path, "set-static-ip.exe"), "rb") as file:
+            linked = file.read()
+        with open(OPTIONS.unsigned, "rb") as file:
+            self.assertEqual(linked, file.read(), "the signing build's linked exe differs "
+                             f"from the unsigned release exe {OPTIONS.unsigned}")
+        self.assertNotEqual(linked, self.signed)
+        result = verify(OPTIONS.unsigned, PKI.root.cert)
+        self.assertNotEqual(result.returncode, 0, result.stdout)
+
+    def test_install_and_zip_carry_the_signed_exe(self):
+        prefix = tempfile.mkdtemp(prefix="ssip-install-")
+        self.addCleanup(shutil.rmtree, prefix)
+        completed = self.build.run(["cmake", "--install", self.build.path, "--prefix", prefix])
+        self.assertEqual(completed.returncode, 0, self.build.outputs[-1])
+        with open(os.path.join(prefix, "bin", "set-static-ip.exe"), "rb") as file:
+            self.assertEqual(file.read(), self.signed, "cmake --install took another exe")
+
+        package = os.path.join(self.build.path, "package")
+        shutil.rmtree(package, ignore_errors=True)
+        completed = self.build.run(
+            ["cpack", "-G", "ZIP", "--config", os.path.join(self.build.path, "CPackConfig.cmake")])
+        self.assertEqual(completed.returncode, 0, self.build.outputs[-1])
+        zips = [name for name in os.listdir(package) if name.endswith(".zip")]
+        self.assertEqual(len(zips), 1, zips)
+        checked = subprocess.run(["sha256sum", "--check", "--strict", zips[0] + ".sha256"],
+                                 cwd=package, capture_output=True, text=True)
+        self.assertEqual(checked.returncode, 0, checked.stdout + checked.stderr)
+        top = zips[0][:-len(".zip")]
+        with zipfile.ZipFile(os.path.join(package, zips[0])) as archive:
+            self.assertEqual(archive.read(f"{top}/bin/set-static-ip.exe"), self.signed,
+                             "the zip holds another exe")
+
+    def test_password_on_no_command_line_and_in_no_output_or_file(self):
+        self.assertEqual(password_leaks(self.build, PKI.password), [])
+
+
+class SettingsTable(unittest.TestCase):
+    """Each row configures the same build directory with its settings and
+    environment, then builds the `sign` target, and expects either a
+    verified signed exe, or a refusal by the configure or the build step
+    with the texts given and no signed exe left at all."""
+
+    def rows(self):
+        pki = PKI
+        password = {PASSWORD_VARIABLE: pki.password}
+        commit = subprocess.run(["git", "-C", OPTIONS.source, "log", "-1", "--format=%ct"],
+                                capture_output=True, text=True)
+        commit_time = int(commit.stdout) if commit.returncode == 0 else None
+        return [
+            ("PKCS#12, password from a file",
+             {"PKCS12": pki.p12, "PASSWORD_FILE": pki.password_file}, {}, "ok", SIGN_TIME),
+            ("PKCS#12, password from the environment",
+             {"PKCS12": pki.p12}, password, "ok", SIGN_TIME),
+            ("PEM certificate and key", {"CERT": pki.cert, "KEY": pki.key}, {}, "ok", SIGN_TIME),
+            ("PEM certificate and encrypted key, password from the environment",
+             {"CERT": pki.cert, "KEY": pki.encrypted_key}, password, "ok", SIGN_TIME),
+            ("signing time from SOURCE_DATE_EPOCH", {"PKCS12": pki.p12, "TIME": ""},
+             dict(password, SOURCE_DATE_EPOCH="1700000000"), "ok", 1700000000),
+            ("signing time from the last commit", {"PKCS12": pki.p12, "TIME": ""}, password,
+             *(("ok", commit_time) if commit_time else
+               ("configure", ["set SET_STATIC_IP_SIGN_TIME"]))),
+            ("wrong password in the environment", {"PKCS12": pki.p12},
+             {PASSWORD_VARIABLE: "not " + pki.password}, "build",
+             ["wrong password in the environment variable SET_STATIC_IP_SIGN_PASSWORD",
+              "for SET_STATIC_IP_SIGN_PKCS12"]),
+            ("wrong password in the file",
+             {"PKCS12": pki.p12, "PASSWORD_FILE": pki.wrong_password_file}, {}, "build",
+             ["wrong password in SET_STATIC_IP_SIGN_PASSWORD_FILE"]),
+            ("no password", {"PKCS12": pki.p12}, {}, "build",
+             ["SET_STATIC_IP_SIGN_PKCS12 needs its password"]),
+            ("password in the file and the environment",
+             {"PKCS12": pki.p12, "PASSWORD_FILE": pki.password_file}, password, "build",
+             ["both SET_STATIC_IP_SIGN_PASSWORD_FILE and the environment variable"]),
+            ("TLS server certificate, PKCS#12", {"PKCS12": pki.tls_p12}, password, "build",
+             ["SET_STATIC_IP_SIGN_PKCS12", "is not for code signing"]),
+            ("TLS server certificate, PEM", {"CERT": pki.tls_cert, "KEY": pki.tls_key}, {},
+             "build", ["SET_STATIC_IP_SIGN_CERT", "is not for code signing"]),
+            ("expired certificate", {"PKCS12": pki.expired_p12}, password, "build",
+             ["SET_STATIC_IP_SIGN_PKCS12", "expired on Feb 1 00:00:00 2024 GMT"]),
+            ("certificate not valid yet", {"CERT": pki.future_cert, "KEY": pki.future_key}, {},
+             "build", ["SET_STATIC_IP_SIGN_CERT", "is not valid before Jan 1 00:00:00 2049"]),
+            ("encrypted key without its password",
+             {"CERT": pki.cert, "KEY": pki.encrypted_key}, {}, "build",
+             ["SET_STATIC_IP_SIGN_KEY", "cannot be read without a password"]),
+            ("encrypted key with a wrong password",
+             {"CERT": pki.cert, "KEY": pki.encrypted_key, "PASSWORD_FILE": pki.wrong_password_file},
+             {}, "build", ["SET_STATIC_IP_SIGN_KEY", "cannot be read with the password in "
+                           "SET_STATIC_IP_SIGN_PASSWORD_FILE"]),
+            ("key of another certificate", {"CERT": pki.cert, "KEY": pki.tls_key}, {},
+             "build", ["SET_STATIC_IP_SIGN_KEY", "is not the key of SET_STATIC_IP_SIGN_CERT"]),
+            ("CA file of another root",
+             {"PKCS12": pki.p12, "CA_FILE": pki.other_root.cert}, password, "build",
+             ["does not verify against", "(SET_STATIC_IP_SIGN_CA_FILE)"]),
+            # Nothing listens on the discard port of the loopback address.
+            ("time-stamp server that does not answer",
+             {"PKCS12": pki.p12, "TIMESTAMP_URL": "http://127.0.0.1:9/"}, password, "build",
+             ["osslsigncode could not sign with SET_STATIC_IP_SIGN_PKCS12",
+              "RFC 3161 timestamping failed"]),
+            ("missing PKCS#12 file", {"PKCS12": os.path.join(pki.directory, "missing.p12")},
+             password, "configure",
+             ["SET_STATIC_IP_SIGN_PKCS12 is", "missing.p12\": no such file"]),
+            ("missing password file",
+             {"PKCS12": pki.p12, "PASSWORD_FILE": os.path.join(pki.directory, "missing")}, {},
+             "configure", ["SET_STATIC_IP_SIGN_PASSWORD_FILE is", "no such file"]),
+            ("missing key file",
+             {"CERT": pki.cert, "KEY": os.path.join(pki.directory, "missing.key")}, {},
+             "configure", ["SET_STATIC_IP_SIGN_KEY is", "no such file"]),
+            ("certificate without its key", {"CERT": pki.cert}, {}, "configure",
+             ["SET_STATIC_IP_SIGN_KEY is empty"]),
+            ("PKCS#12 and PEM at once", {"PKCS12": pki.p12, "CERT": pki.cert, "KEY": pki.key},
+             password, "configure", ["not both"]),
+            ("signing time not a number", {"PKCS12": pki.p12, "TIME": "yesterday"}, password,
+             "configure", ["SET_STATIC_IP_SIGN_TIME is \"yesterday\": expected a time"]),
+            ("password as a CMake setting",
+             {"PKCS12": pki.p12, PASSWORD_VARIABLE: "given-to-cmake"}, {}, "configure",
+             ["SET_STATIC_IP_SIGN_PASSWORD must not be a CMake setting"]),
+        ]
+
+    @classmethod
+    def setUpClass(cls):
+        path = os.path.join(OPTIONS.work, "table-build")
+        shutil.rmtree(path, ignore_errors=True)
+        cls.build = TracedBuild(path, OPTIONS, PKI.directory)
+        cls.addClassCleanup(shutil.rmtree, path, ignore_errors=True)
+
+    def test_rows(self):
+        build = self.build
+        # The exe first, so each row only reconfigures and signs.
+        for step in (lambda: build.configure({}), lambda: build.build("set-static-ip")):
+            self.assertEqual(step().returncode, 0, build.outputs[-1])
+        signed_by_key = {}
+        for name, settings, env, outcome, expected in self.rows():
+            with self.subTest(row=name):
+                settings = dict({"CA_FILE": PKI.root.cert, "TIME": str(SIGN_TIME)}, **settings)
+                completed = build.configure(settings, env)
+                step = "configure"
+                if completed.returncode == 0:
+                    step = "build"
+                    completed = build.build("sign", env)
+                output = fold(completed.stdout + completed.stderr)
+                if outcome == "ok":
+                    self.assertEqual(completed.returncode, 0, output)
+                    result = verify(build.signed, PKI.root.cert)
+                    self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+                    self.assertIn(f"Subject: /CN={SIGNER}", result.stdout)
+                    self.assertIn(f"Signing time: {signing_time_text(expected)}", result.stdout)
+                    # Same key file and time, whatever way the password
+                    # came: the same bytes.
+                    key = (settings.get("PKCS12"), settings.get("CERT"), expected)
+                    signed_by_key.setdefault(key, build.signed_bytes())
+                    self.assertEqual(build.signed_bytes(), signed_by_key[key])
+                else:
+                    self.assertNotEqual(completed.returncode, 0, output)
+                    self.assertEqual(step, outcome, output)
+                    for text in expected:
+                        self.assertIn(fold(text), output)
+                    self.assertFalse(os.path.exists(build.signed), "a signed exe was left")
+                    self.assertFalse(os.path.exists(build.signed + ".sha256"))
+                signed_dir = os.path.dirname(build.signed)
+                if os.path.isdir(signed_dir):
+                    self.assertEqual([entry for entry in os.listdir(signed_dir)
+                                      if entry.startswith(".signing.")], [],
+                                     "a temporary signing directory was left")
+        with open(os.path.join(build.path, "CMakeCache.txt"), encoding="utf-8") as file:
+            self.assertNotIn("given-to-cmake", file.read())
+        self.assertEqual(password_leaks(build, PKI.password), [])
+
+
+def main():
+    global OPTIONS
+    parser = argparse.ArgumentParser()
+    for name in ("source", "work", "unsigned", "generator", "toolchain", "build-type"):
+        parser.add_argument(f"--{name}", required=True)
+    parser.add_argument("--setting", action="append", default=[])
+    OPTIONS, rest = parser.parse_known_args()
+    OPTIONS.work = os.path.abspath(OPTIONS.work)
+    unittest.main(argv=[sys.argv[0], "-v", *rest])
+
+
+if __name__ == "__main__":
+    main()
