@@ -5,7 +5,6 @@
 // that talks to Win32. All text crossing the seam is UTF-8.
 #pragma once
 
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
