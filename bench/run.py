@@ -57,7 +57,7 @@ def measure_size(options, template, adapters):
 
         log = os.path.join(group.directory("log"), "netsh.jsonl")
         runs = 2 * (options.pairs + options.warmup)
-        subprocess.run(group.command(
+        measured = subprocess.run(group.command(
             sys.executable, os.path.join(HERE, "measure.py"),
             "--wine", wine_netns.WINE, "--tool", os.path.join(tool_dir, "set-static-ip.exe"),
             "--baseline", os.path.join(baseline_dir, "baseline.exe"), "--netsh", baseline_netsh,
@@ -66,7 +66,10 @@ def measure_size(options, template, adapters):
             "--label", f"{adapters} adapters"),
             env=group.env(NETSH_RECORDER_LOG=wine_netns.windows_path(log),
                           NETSH_RECORDER_MODE="ok"),
-            check=True, timeout=RUN_TIMEOUT * (runs + 1))
+            timeout=RUN_TIMEOUT * (runs + 1))
+        if measured.returncode != 0:
+            # measure.py has said why; the namespace still goes on the way out.
+            sys.exit(measured.returncode if measured.returncode > 0 else 1)
         # Every timed and warm-up run started the stand-in exactly once.
         starts = len([entry for entry in wine_netns.read_log(log)
                       if isinstance(entry, dict) and entry["event"] == "start"])
