@@ -1,11 +1,7 @@
 """When netsh refuses the change: what it said reaches standard error, decoded
 from the OEM code page, and the tool exits 1 after handling every adapter."""
 
-import os
-import shutil
-
 from e2e_case import TARGET_MAC, GroupCase, Interface, announcement, terminal_text
-import wine_netns
 
 KEEP = 64 * 1024  # what the tool keeps of each of netsh's streams
 FLOOD = 4 * 1024 * 1024  # what the recorder's flood writes to each stream
@@ -55,9 +51,7 @@ class NetshRefuses(GroupCase):
     def test_the_same_text_on_a_console(self):
         # Wine gives a program on a terminal a console, whose output code page
         # is the OEM one too; the text goes out through WriteConsoleW.
-        probe_dir = self.group.directory("probe")
-        shutil.copy(wine_netns.probe_exe(), os.path.join(probe_dir, "wine_probe.exe"))
-        probe = self.group.run(probe_dir, ["code-pages"], program="wine_probe.exe", pty=True)
+        probe = self.group.probe("code-pages", pty=True)
         self.assertEqual(terminal_text(probe.stdout), b"console=437 oem=437\n", probe)
 
         result = self.group.run(mode=f"err:{REFUSAL_437}%0D%0A,exit:1", pty=True)
