@@ -1,5 +1,5 @@
 // The one error type of the tool. Anything that must end the run is thrown as
-// a Failure; main() catches it, prints the message on standard error and
+// a Failure; run_tool() catches it, prints the message on standard error and
 // exits with status 101. Because the failure unwinds the stack, every handle
 // and buffer on the way is released by its owner.
 #pragma once

@@ -6,8 +6,8 @@
 // standard error); 101 when the run had to stop, with the reason on standard
 // error.
 
-#include "adapter_scan.hpp"
 #include "platform.hpp"
+#include "run_tool.hpp"
 
 int main() {
     return ssip::run_tool(ssip::system_platform());

@@ -2,7 +2,8 @@
 
 #include <cwchar>
 
-#include "adapter_scan.hpp"
+#include "adapter_query.hpp"
+#include "mac_text.hpp"
 #include "win32/wide_text.hpp"
 
 namespace ssip::win32 {

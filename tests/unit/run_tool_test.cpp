@@ -7,9 +7,9 @@
 #include <new>
 #include <stdexcept>
 
-#include "adapter_scan.hpp"
 #include "failure.hpp"
 #include "fake_platform.hpp"
+#include "run_tool.hpp"
 
 namespace ssip {
 namespace {

@@ -8,9 +8,9 @@
 
 #include <deque>
 
-#include "adapter_scan.hpp"
 #include "failure.hpp"
 #include "fake_platform.hpp"
+#include "run_tool.hpp"
 
 namespace ssip {
 namespace {
