@@ -5,7 +5,7 @@
 
 Run by scripts/demo once it has built BUILD_DIR (the windows preset). Makes a
 namespace with four veth adapters, shows them, runs set-static-ip.exe there
-under Wine with the recording stand-in as netsh.exe beside it, and shows what
+under Wine with the netsh recorder as netsh.exe beside it, and shows what
 netsh was asked to do. Exits with the tool's status.
 """
 
@@ -20,15 +20,20 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests", "fixture"))
 import wine_netns  # noqa: E402
 from wine_netns import Interface  # noqa: E402
 
-# veth pairs: the target, a near miss (last byte differs) and two others.
-# Each pair's first adapter gets the lower index, so `ip -br link` lists it
-# first, as Wine does.
-INTERFACES = [
-    Interface("Wi-Fi", "02:00:00:00:00:01"), Interface("Ethernet-2", "3a:e8:67:9d:62:08"),
-    Interface("VPN", "02:00:00:00:00:02"), Interface("Büro-LAN", "3a:e8:67:9d:62:09"),
-]
 TOOL_TIMEOUT = 120
 TIMED_OUT = 124  # the status timeout(1) gives
+
+
+def interfaces():
+    """veth pairs: the target (written in lower case, as `ip link` shows it),
+    a near miss (last byte differs) and two others. Each pair's first adapter
+    gets the lower index, so `ip -br link` lists it first, as Wine does."""
+    target = wine_netns.built_in_settings().target_mac
+    near = wine_netns.mac_with_byte_changed(target, 5, 0x01)
+    return [
+        Interface("Wi-Fi", wine_netns.other_mac(1)), Interface("Ethernet-2", target.lower()),
+        Interface("VPN", wine_netns.other_mac(2)), Interface("Büro-LAN", near.lower()),
+    ]
 
 
 def show_netsh_runs(log):
@@ -46,15 +51,13 @@ def main():
     build = sys.argv[1]
     wine_netns.end_on_signals()
     sys.stdout.reconfigure(line_buffering=True)  # in order with what the commands print
-    wine_netns.use_binaries(os.path.join(build, "set-static-ip.exe"),
-                            os.path.join(build, "tests", "netsh_recorder.exe"),
-                            os.path.join(build, "tests", "wine_probe.exe"))
+    wine_netns.use_build(build)
     # The end-to-end tests' template prefix of this build (tests/CMakeLists.txt).
     template = os.path.abspath(os.path.join(build, "e2e-wineprefix"))
 
     namespace = f"ssip-demo-{os.getpid()}"
     print(f"=== a private network namespace, {namespace} ===")
-    with wine_netns.Group(template, INTERFACES, namespace=namespace, wine=False) as group:
+    with wine_netns.Group(template, interfaces(), namespace=namespace, wine=False) as group:
         wine_netns.netns.run(["ip", "-n", namespace, "-br", "link"], stdout=None)
 
         print("=== preparing Wine inside the namespace (a few seconds) ===")
