@@ -1,19 +1,16 @@
 """What the end-to-end cases share: the built-in settings of the tool under
-test, the texts they give, and a test class that owns one Group for all its
-tests."""
+test and the texts they give, and a test class that owns one Group for all
+its tests."""
 
 import os
 import re
 import unittest
 
 import wine_netns
-from wine_netns import Interface, mac_with_byte_changed, other_mac  # noqa: F401  (for the cases)
-
-# What the tool was built with (run_e2e.py names its build's settings file).
-SETTINGS = wine_netns.built_in_settings()
-TARGET_MAC = SETTINGS.target_mac
-ADDRESS = SETTINGS.static_ip
-MASK = SETTINGS.subnet_mask
+# What the tool was built with (run_e2e.py names its build's settings file),
+# and the fixture's pieces the cases use.
+from wine_netns import ADDRESS, MASK, TARGET_MAC  # noqa: F401
+from wine_netns import Interface, mac_with_byte_changed, other_mac  # noqa: F401
 
 
 def announcement(name):
