@@ -50,7 +50,7 @@ std::vector<AdapterEntry> list_system_adapters(const IpHelperNames& names) {
         ULONG length = size;
         const ULONG answer =
             ip_helper.get_adapters_addresses(AF_UNSPEC, GAA_FLAG_INCLUDE_PREFIX, nullptr,
-                                 static_cast<IP_ADAPTER_ADDRESSES*>(data), &length);
+                                             static_cast<IP_ADAPTER_ADDRESSES*>(data), &length);
         size = length;
         return static_cast<std::uint32_t>(answer);
     });

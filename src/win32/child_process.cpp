@@ -43,10 +43,10 @@ ChildResult run_captured(const std::string& application, const std::string& comm
     startup.StartupInfo.hStdError = err.child.get();
     startup.lpAttributeList = inherited.get();
     PROCESS_INFORMATION info{};
-    const BOOL started = CreateProcessW(
-        application_w.c_str(), command_line_w.data(), nullptr, nullptr, TRUE,
-        CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
-        &startup.StartupInfo, &info);
+    const BOOL started =
+        CreateProcessW(application_w.c_str(), command_line_w.data(), nullptr, nullptr, TRUE,
+                       CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
+                       &startup.StartupInfo, &info);
     const DWORD start_error = GetLastError();  // before anything else can change it
     // The child has its own copies now (or never will): ours must go, or
     // the pipes would never report their end.

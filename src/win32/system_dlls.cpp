@@ -14,14 +14,14 @@ void load_dlls_from_system_directory_only() {
         return;
     }
     // Before run_tool(): nothing is held yet that an early exit could lose.
-    const std::string line = "set-static-ip: cannot limit the DLL search to the system directory: " +
-                             describe_error(GetLastError()) + "\n";
+    const std::string line =
+        "set-static-ip: cannot limit the DLL search to the system directory: " +
+        describe_error(GetLastError()) + "\n";
     write_std_handle(STD_ERROR_HANDLE, line);
     ExitProcess(exit_stopped);
 }
 
-SystemDll::SystemDll(SystemDll&& other) noexcept
-    : module_(std::exchange(other.module_, nullptr)) {}
+SystemDll::SystemDll(SystemDll&& other) noexcept : module_(std::exchange(other.module_, nullptr)) {}
 
 SystemDll& SystemDll::operator=(SystemDll&& other) noexcept {
     if (this != &other) {

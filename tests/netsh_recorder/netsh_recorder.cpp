@@ -314,10 +314,9 @@ std::string inheritable_handles_json() {
     };
     using Query = LONG(NTAPI*)(int, void*, ULONG, ULONG*);
     const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    const auto query = ntdll == nullptr
-                           ? nullptr
-                           : reinterpret_cast<Query>(reinterpret_cast<void*>(
-                                 GetProcAddress(ntdll, "NtQuerySystemInformation")));
+    const auto query = ntdll == nullptr ? nullptr
+                                        : reinterpret_cast<Query>(reinterpret_cast<void*>(
+                                              GetProcAddress(ntdll, "NtQuerySystemInformation")));
     if (query == nullptr) {
         return "null";
     }

@@ -30,9 +30,9 @@ void announce(HMODULE self) {
         line += path[i] < 0x80 ? static_cast<char>(path[i]) : '?';
     }
     line += '\n';
-    const HANDLE file = CreateFileW(log, FILE_APPEND_DATA,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file =
+        CreateFileW(log, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return;
     }
@@ -61,8 +61,7 @@ __declspec(dllexport) DWORD WINAPI ConvertInterfaceLuidToIndex(const void*, ULON
 }
 
 // dnsapi.dll, as Wine's IP Helper imports it.
-__declspec(dllexport) LONG WINAPI DnsQueryConfig(int, DWORD, const wchar_t*, void*, void*,
-                                                 DWORD*) {
+__declspec(dllexport) LONG WINAPI DnsQueryConfig(int, DWORD, const wchar_t*, void*, void*, DWORD*) {
     return static_cast<LONG>(not_supported);
 }
 

@@ -35,16 +35,19 @@ TEST(RandomPipeName, UnpredictableAndUnderTheToolsName) {
 
 // A pipe someone else made first under `name`, with `instances` allowed.
 win32::UniqueHandle squat(const std::wstring& name, DWORD instances) {
-    return win32::UniqueHandle(CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX,
-                                                PIPE_TYPE_BYTE | PIPE_WAIT, instances, 0, 0, 0,
-                                                nullptr));
+    return win32::UniqueHandle(CreateNamedPipeW(
+        name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, instances, 0, 0, 0, nullptr));
 }
 
 TEST(MakeCapturePipe, ANameTakenIsTriedAgainUpToTenTimes) {
     // (instances the squatter's pipe allows, names taken before a free one;
     // nullopt: every name is taken)
     const std::vector<std::pair<DWORD, std::optional<int>>> table = {
-        {1, 0}, {1, 1}, {1, 9}, {1, std::nullopt}, {PIPE_UNLIMITED_INSTANCES, 1},
+        {1, 0},
+        {1, 1},
+        {1, 9},
+        {1, std::nullopt},
+        {PIPE_UNLIMITED_INSTANCES, 1},
         {PIPE_UNLIMITED_INSTANCES, std::nullopt},
     };
     for (const auto& [instances, taken_first] : table) {
@@ -73,8 +76,8 @@ TEST(MakeCapturePipe, ANameTakenIsTriedAgainUpToTenTimes) {
             const std::string what = failure.what();
             EXPECT_TRUE(what == "failed to execute process: " +
                                     win32::describe_error(ERROR_ACCESS_DENIED) ||
-                        what == "failed to execute process: " +
-                                    win32::describe_error(ERROR_PIPE_BUSY))
+                        what ==
+                            "failed to execute process: " + win32::describe_error(ERROR_PIPE_BUSY))
                 << what;
         }
         EXPECT_EQ(calls, win32::pipe_name_attempts);

@@ -41,8 +41,7 @@ TEST(LoadIpHelper, AMissingDllOrFunctionStopsTheRunNamingIt) {
         DWORD error;
     };
     const std::vector<Case> table = {
-        {{L"no-such-helper.dll", real.get_adapters_addresses,
-          real.convert_interface_luid_to_index},
+        {{L"no-such-helper.dll", real.get_adapters_addresses, real.convert_interface_luid_to_index},
          "cannot load no-such-helper.dll from the system directory",
          ERROR_MOD_NOT_FOUND},
         // Beside this test's exe, where LoadLibraryW would find it first.
@@ -60,8 +59,8 @@ TEST(LoadIpHelper, AMissingDllOrFunctionStopsTheRunNamingIt) {
         NamedIpHelperPlatform platform(c.names);
         EXPECT_EQ(run_tool(platform), exit_stopped) << c.what;
         EXPECT_THAT(platform.entries_with_prefix("stderr "),
-                    ElementsAre("set-static-ip: failed to list network adapters: " + c.what +
-                                ": " + win32::describe_error(c.error) + "\n"));
+                    ElementsAre("set-static-ip: failed to list network adapters: " + c.what + ": " +
+                                win32::describe_error(c.error) + "\n"));
         EXPECT_THAT(platform.entries_with_prefix("write "), IsEmpty());
         EXPECT_THAT(platform.entries_with_prefix("run "), IsEmpty());
     }
