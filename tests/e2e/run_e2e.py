@@ -1,7 +1,7 @@
 """Entry point of the end-to-end tests, as CTest runs them.
 
-    run_e2e.py --tool EXE --recorder EXE --probe EXE --settings JSON --template DIR
-               [case ...]
+    run_e2e.py --tool EXE --recorder EXE --probe EXE --planted-dll DLL --settings JSON
+               --template DIR [case ...]
 
 Runs the cases named (unittest names such as test_scan.OneAdapterMatches or
 test_scan.OneAdapterMatches.test_announces_and_runs_netsh_once); when none
@@ -30,7 +30,7 @@ SKIPPED = 77
 
 def main():
     parser = argparse.ArgumentParser()
-    for name in ("tool", "recorder", "probe", "settings", "template"):
+    for name in ("tool", "recorder", "probe", "planted-dll", "settings", "template"):
         parser.add_argument(f"--{name}", required=True)
     options, cases = parser.parse_known_args()
 
@@ -44,6 +44,7 @@ def main():
 
     wine_netns.use_binaries(options.tool, options.recorder, options.probe, options.settings)
     os.environ["SSIP_E2E_TEMPLATE"] = os.path.abspath(options.template)
+    os.environ["SSIP_E2E_PLANTED_DLL"] = os.path.abspath(options.planted_dll)
 
     wine_netns.remove_stale_namespaces()
     wine_netns.make_template_prefix(os.environ["SSIP_E2E_TEMPLATE"])
