@@ -1,9 +1,16 @@
 // The tool's built-in configuration. These are constants of the program: the
-// tool reads no argument, variable or file. A build may set other values
-// through the compile definitions below.
+// tool reads no variable or file, and its arguments only ask for help, the
+// version or a dry run. A build may set other values through the compile
+// definitions below.
 #pragma once
 
 #include <string_view>
+
+// The project's version, from CMake's project(); there is no default, so a
+// program built without it does not claim one.
+#ifndef SET_STATIC_IP_VERSION
+#error "SET_STATIC_IP_VERSION is not defined: link the target with ssip_settings"
+#endif
 
 #ifndef SET_STATIC_IP_TARGET_MAC
 #define SET_STATIC_IP_TARGET_MAC "3A:E8:67:9D:62:08"
@@ -16,6 +23,8 @@
 #endif
 
 namespace ssip::settings {
+
+inline constexpr std::string_view version = SET_STATIC_IP_VERSION;
 
 // Upper-case hexadecimal with colons: the form format_mac() produces, since
 // the match is on the text.

@@ -10,6 +10,7 @@
 
 #include "adapter_scan.hpp"
 #include "platform.hpp"
+#include "settings.hpp"
 
 namespace ssip::testing {
 
@@ -136,6 +137,13 @@ inline const std::string target = "3A:E8:67:9D:62:08";
 
 inline std::string line_for(const std::string& name) {
     return announcement_line(name, "192.168.55.100");
+}
+
+// The built-in hardware address with its last digit changed: the nearest miss.
+inline std::string near_miss_mac() {
+    std::string mac(settings::target_mac);
+    mac.back() = mac.back() == '0' ? '1' : '0';
+    return mac;
 }
 
 // A child that ended with `status` after writing `out` and `err`.

@@ -59,7 +59,7 @@ TEST_P(NetshOutcome, IsReportedOnStandardErrorAndInTheStatus) {
     }
     std::size_t runs = 0;
     platform.on_run = [&](const std::string&, const std::string&) { return c.results.at(runs++); };
-    EXPECT_EQ(run_tool(platform), c.status);
+    EXPECT_EQ(run_tool(platform, {}), c.status);
     // Every adapter is handled, whatever the one before it answered.
     EXPECT_EQ(runs, c.names.size());
     std::string written;
@@ -139,7 +139,7 @@ TEST(NetshOutcome, AStopAfterAFailedNetshIsStatus101) {
         }
         return child_result(1, "refused");
     };
-    EXPECT_EQ(run_tool(platform), 101);
+    EXPECT_EQ(run_tool(platform, {}), 101);
     EXPECT_EQ(runs, 2);
     EXPECT_THAT(platform.entries_with_prefix("stderr "),
                 ElementsAre("set-static-ip: netsh failed for adapter \"A\" with exit status 1:\n"
@@ -167,7 +167,7 @@ TEST(RunTool, EveryWayOutEarlyIsStatus101WithItsReason) {
         FakePlatform platform;
         platform.adapters = {adapter("A", target)};
         platform.on_list = c.thrower;
-        EXPECT_EQ(run_tool(platform), 101);
+        EXPECT_EQ(run_tool(platform, {}), 101);
         EXPECT_THAT(platform.entries_with_prefix("stderr "), ElementsAre(c.diagnostic));
         EXPECT_THAT(platform.entries_with_prefix("run "), IsEmpty());
     }
@@ -176,7 +176,7 @@ TEST(RunTool, EveryWayOutEarlyIsStatus101WithItsReason) {
 TEST(RunTool, ACompleteRunIsStatus0AndQuiet) {
     FakePlatform platform;
     platform.adapters = {adapter("A", target), adapter("other", "00:11:22:33:44:55")};
-    EXPECT_EQ(run_tool(platform), 0);
+    EXPECT_EQ(run_tool(platform, {}), 0);
     EXPECT_THAT(platform.entries_with_prefix("stderr "), IsEmpty());
     EXPECT_EQ(platform.entries_with_prefix("run ").size(), 1u);
 }

@@ -134,7 +134,7 @@ TEST(AdapterEntries, AFailedIndexStopsTheRunWithItsUnsignedCode) {
         index.fail_at = 3;
         index.status = status;
         ChainPlatform platform(chain, index.function());
-        EXPECT_EQ(run_tool(platform), exit_stopped);
+        EXPECT_EQ(run_tool(platform, {}), exit_stopped);
         EXPECT_THAT(platform.entries_with_prefix("stderr "),
                     ElementsAre("set-static-ip: failed to list network adapters: "
                                 "\"ConvertInterfaceLuidToIndex\" failed with code " +
@@ -151,7 +151,7 @@ TEST(AdapterEntries, TheSameChainWithoutAFailureRunsNetshForTheMatch) {
     const RecordChain chain = mac_lengths_chain();
     ScriptedIndex index;
     ChainPlatform platform(chain, index.function());
-    EXPECT_EQ(run_tool(platform), exit_success);
+    EXPECT_EQ(run_tool(platform, {}), exit_success);
     EXPECT_EQ(platform.entries_with_prefix("run ").size(), 1u);
 }
 
