@@ -125,6 +125,10 @@ struct Machine {
     bool full_path_fails = false;
 };
 
+void PrintTo(const Machine& machine, std::ostream* out) {
+    *out << machine.label;
+}
+
 class SameNetsh : public ::testing::TestWithParam<Machine> {};
 
 TEST_P(SameNetsh, WouldRunWhatTheRealRunStarts) {

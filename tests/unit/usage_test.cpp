@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -31,8 +32,10 @@ TEST(VersionLine, NamesTheVersionAndTheBuiltInValues) {
                                   std::string(settings::target_mac) + ", address " +
                                   std::string(settings::static_ip) + ", mask " +
                                   std::string(settings::subnet_mask) + "\n");
-    // The project's version, as CMake has it: numbers and dots.
-    EXPECT_THAT(std::string(settings::version), ::testing::MatchesRegex("[0-9]+(\\.[0-9]+)+"));
+    // The project's version, as CMake has it: numbers and dots. (std::regex:
+    // GoogleTest's own regular expressions are simpler under Windows.)
+    EXPECT_TRUE(std::regex_match(std::string(settings::version), std::regex("[0-9]+(\\.[0-9]+)+")))
+        << settings::version;
 }
 
 TEST(HelpText, SaysWhatTheToolDoesWithWhichValues) {
