@@ -8,8 +8,8 @@ namespace {
 
 bool is_help(std::string_view arg) {
     // The slash forms are Windows' own and are taken in any case.
-    const bool slash_form = arg.size() == 2 && arg[0] == '/' &&
-                            (arg[1] == '?' || arg[1] == 'h' || arg[1] == 'H');
+    const bool slash_form =
+        arg.size() == 2 && arg[0] == '/' && (arg[1] == '?' || arg[1] == 'h' || arg[1] == 'H');
     return slash_form || arg == "-?" || arg == "-h" || arg == "--help";
 }
 

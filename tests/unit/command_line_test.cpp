@@ -55,10 +55,10 @@ TEST_P(Flags, DecideWhatTheRunTouches) {
                                                        " dry run: nothing is changed.\n")));
             break;
         case Request::run:
-            EXPECT_THAT(platform.events(),
-                        ElementsAre("list",
-                                    "write " + announcement_line("Ethernet 2", settings::static_ip),
-                                    StartsWith("run ")));
+            EXPECT_THAT(
+                platform.events(),
+                ElementsAre("list", "write " + announcement_line("Ethernet 2", settings::static_ip),
+                            StartsWith("run ")));
             break;
     }
 }
@@ -78,8 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Mixed with the switches deployment systems add.
         FlagCase{{"/quiet", "/?"}, Request::help},
         FlagCase{{"/S", "--version", "/norestart"}, Request::version},
-        FlagCase{{"/quiet", "--dry-run"}, Request::dry_run},
-        FlagCase{{"/quiet"}, Request::run}, FlagCase{{"/S", "/norestart"}, Request::run},
+        FlagCase{{"/quiet", "--dry-run"}, Request::dry_run}, FlagCase{{"/quiet"}, Request::run},
+        FlagCase{{"/S", "/norestart"}, Request::run},
         // Help, then the version, then the dry run, in whatever order given.
         FlagCase{{"--dry-run", "--version", "/?"}, Request::help},
         FlagCase{{"-h", "--dry-run"}, Request::help},

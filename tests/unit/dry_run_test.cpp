@@ -75,8 +75,8 @@ TEST(DryRun, EveryAdapterInListOrderAsTheScanMatchesIt) {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
     FakePlatform platform;
-    platform.adapters = {adapter("zz", target),         adapter("long", target + ":00:00"),
-                         adapter("", target),           adapter("lower", lower),
+    platform.adapters = {adapter("zz", target),       adapter("long", target + ":00:00"),
+                         adapter("", target),         adapter("lower", lower),
                          adapter("a\"b\\ c", target), adapter("日本語", target)};
     const std::string report = report_of(platform);
     std::vector<std::string> marks;
@@ -88,11 +88,10 @@ TEST(DryRun, EveryAdapterInListOrderAsTheScanMatchesIt) {
         }
         at = end + 1;
     }
-    EXPECT_THAT(marks, ElementsAre("match     \"zz\" " + target,
-                                   "no match  \"long\" " + target + ":00:00",
-                                   "match     \"\" " + target, "no match  \"lower\" " + lower,
-                                   "match     \"a\"b\\ c\" " + target,
-                                   "match     \"日本語\" " + target));
+    EXPECT_THAT(marks,
+                ElementsAre("match     \"zz\" " + target, "no match  \"long\" " + target + ":00:00",
+                            "match     \"\" " + target, "no match  \"lower\" " + lower,
+                            "match     \"a\"b\\ c\" " + target, "match     \"日本語\" " + target));
     EXPECT_THAT(report, ::testing::EndsWith("\n4 of 6 adapters match: a real run runs netsh 4 "
                                             "times.\n"));
 }
@@ -156,8 +155,8 @@ TEST_P(SameNetsh, WouldRunWhatTheRealRunStarts) {
         const std::size_t next = report.find('\n', end + 1);
         const std::string second = report.substr(end + 1, next - end - 1);
         ASSERT_EQ(second.rfind(command_line, 0), 0u) << report;
-        shown.push_back(report.substr(at + would_run.size(), end - at - would_run.size()) +
-                        " | " + second.substr(command_line.size()));
+        shown.push_back(report.substr(at + would_run.size(), end - at - would_run.size()) + " | " +
+                        second.substr(command_line.size()));
     }
     EXPECT_EQ(shown, real.entries_with_prefix("run ")) << report;
 }
@@ -231,8 +230,7 @@ TEST(DryRun, HelpAndVersionOutputIsWrittenAsTheAnnouncementIs) {
             SCOPED_TRACE(flag);
             FakePlatform platform;
             platform.adapters = {adapter("Ethernet 2", target)};
-            platform.write_results = {
-                {c.kind, "The pipe is being closed. (Win32 error 232)"}};
+            platform.write_results = {{c.kind, "The pipe is being closed. (Win32 error 232)"}};
             EXPECT_EQ(run_tool(platform, {flag}), c.status);
             EXPECT_EQ(platform.entries_with_prefix("stderr "), c.stderr_text);
             EXPECT_EQ(platform.entries_with_prefix("write ").size(), 1u);

@@ -40,8 +40,8 @@ TEST(VersionLine, NamesTheVersionAndTheBuiltInValues) {
 
 TEST(HelpText, SaysWhatTheToolDoesWithWhichValues) {
     const std::string help = help_text();
-    for (const std::string_view value : {settings::version, settings::target_mac,
-                                         settings::static_ip, settings::subnet_mask}) {
+    for (const std::string_view value :
+         {settings::version, settings::target_mac, settings::static_ip, settings::subnet_mask}) {
         EXPECT_THAT(help, HasSubstr(std::string(value)));
     }
     EXPECT_THAT(help, HasSubstr("netsh"));
