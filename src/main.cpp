@@ -18,9 +18,11 @@
 
 #include "platform.hpp"
 #include "run_tool.hpp"
+#include "win32/system_dlls.hpp"
 #include "win32/wide_text.hpp"
 
 int wmain(int argc, wchar_t* argv[]) {
+    ssip::win32::load_dlls_from_system_directory_only();
     ssip::Platform& platform = ssip::system_platform();
     std::vector<std::string> args;
     try {
