@@ -18,6 +18,10 @@ namespace ssip {
 std::string announcement_line(std::string_view name, std::string_view address,
                               std::string_view mask);
 
+// True when the adapter's hardware-address text is the target's, byte for
+// byte: an adapter without one never matches.
+bool is_target(const AdapterEntry& adapter);
+
 // Walks the adapter list once and configures every match in list order,
 // going on past a netsh that refused the change. Returns false when netsh
 // refused it for some adapter; throws Failure when the run must end early.

@@ -121,7 +121,7 @@ std::string join_path(std::string_view directory, std::string_view file) {
     return path;
 }
 
-std::string find_executable(Platform& platform, std::string_view program) {
+std::optional<std::string> search_executable(Platform& platform, std::string_view program) {
     const std::string file = std::string(program) + ".exe";
 
     // Each call either finds the file in `directory` or returns nullopt.
@@ -148,25 +148,35 @@ std::string find_executable(Platform& platform, std::string_view program) {
     for (const auto& place : places) {
         if (place) {
             if (auto found = probe(*place)) {
-                return std::move(*found);
+                return found;
             }
         }
     }
     if (const std::optional<std::string> path = platform.path_variable()) {
         for (const std::string& directory : split_path_list(*path)) {
             if (auto found = probe(directory)) {
-                return std::move(*found);
+                return found;
             }
         }
     }
-    throw Failure(std::string(launch_failure_prefix) + "program not found");
+    return std::nullopt;
+}
+
+std::string find_executable(Platform& platform, std::string_view program) {
+    std::optional<std::string> found = search_executable(platform, program);
+    if (!found) {
+        throw Failure(std::string(launch_failure_prefix) + std::string(program_not_found));
+    }
+    return std::move(*found);
+}
+
+std::string netsh_command_line(std::string_view name, std::string_view address) {
+    return build_command_line(netsh_program, netsh_arguments(name, address, settings::subnet_mask));
 }
 
 bool set_adapter_address(Platform& platform, std::string_view name, std::string_view address) {
-    const std::vector<std::string> arguments =
-        netsh_arguments(name, address, settings::subnet_mask);
     const std::string application = find_executable(platform, netsh_program);
-    const std::string command_line = build_command_line(netsh_program, arguments);
+    const std::string command_line = netsh_command_line(name, address);
     const ChildResult result = platform.run_captured(application, command_line);
     if (result.exit_status == 0) {
         return true;

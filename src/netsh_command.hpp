@@ -2,6 +2,7 @@
 // and the Windows command line that carries the arguments to it.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,8 +59,16 @@ std::string join_path(std::string_view directory, std::string_view file);
 // A place that cannot be determined is skipped. A relative candidate is made
 // absolute against the working directory before it is tested. The first
 // candidate that exists at all wins, even a directory. The working directory
-// is not a place of its own. Throws Failure "program not found".
+// is not a place of its own. nullopt when no place has it.
+std::optional<std::string> search_executable(Platform& platform, std::string_view program);
+
+// search_executable(), throwing Failure "program not found" (after the
+// launch failure prefix) when nothing is found.
 std::string find_executable(Platform& platform, std::string_view program);
+
+// The netsh command line for one adapter, with `address` and the built-in
+// mask, exactly as it is started.
+std::string netsh_command_line(std::string_view name, std::string_view address);
 
 // Runs netsh for one adapter, with `address` and the built-in mask, and
 // returns once it has exited. True when it
@@ -70,5 +79,7 @@ bool set_adapter_address(Platform& platform, std::string_view name, std::string_
 
 // The prefix of every launch failure.
 inline constexpr std::string_view launch_failure_prefix = "failed to execute process: ";
+// What follows it when the program is nowhere to be found.
+inline constexpr std::string_view program_not_found = "program not found";
 
 }  // namespace ssip

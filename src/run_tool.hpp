@@ -2,6 +2,10 @@
 // decided, and where whatever ends a run early is caught and reported.
 #pragma once
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "platform.hpp"
 
 namespace ssip {
@@ -10,10 +14,16 @@ inline constexpr int exit_success = 0;
 inline constexpr int exit_netsh_failed = 1;  // netsh refused the change for some adapter
 inline constexpr int exit_stopped = 101;     // the run had to stop; the reason is on stderr
 
-// The whole run, as main() has it: the scan, with whatever ends it early (a
-// Failure, no memory, any other exception) written to standard error as
-// "set-static-ip: <reason>" and answered with exit_stopped. Otherwise
-// exit_success, or exit_netsh_failed when netsh refused some change.
-int run_tool(Platform& platform) noexcept;
+// The whole run, as the entry point has it, for the arguments after the program name
+// (UTF-8): help or the version printed, the dry run, or the scan. Whatever
+// ends it early (a Failure, no memory, any other exception) is written to
+// standard error as "set-static-ip: <reason>" and answered with
+// exit_stopped. Otherwise exit_success, or exit_netsh_failed when netsh
+// refused some change.
+int run_tool(Platform& platform, const std::vector<std::string>& args) noexcept;
+
+// Writes "set-static-ip: <what><detail>" to standard error and returns
+// exit_stopped; the entry point uses it for a run that ends before run_tool() starts.
+int stop_run(Platform& platform, std::string_view what, std::string_view detail = {}) noexcept;
 
 }  // namespace ssip

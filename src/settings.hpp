@@ -1,11 +1,18 @@
 // The tool's built-in configuration. These are constants of the program,
 // fixed when it is built: no argument, file or environment variable changes
-// them. (The one variable the tool reads is PATH, as the last place to look
-// for netsh.exe.) A build sets other values through the compile definitions
+// them (the arguments only ask for help, the version or a dry run, and the
+// one variable the tool reads is PATH, as the last place to look for
+// netsh.exe). A build sets other values through the compile definitions
 // below, which CMake passes from its SET_STATIC_IP_* settings.
 #pragma once
 
 #include <string_view>
+
+// The project's version, from CMake's project(); there is no default, so a
+// program built without it does not claim one.
+#ifndef SET_STATIC_IP_VERSION
+#error "SET_STATIC_IP_VERSION is not defined: link the target with ssip_settings"
+#endif
 
 #ifndef SET_STATIC_IP_TARGET_MAC
 #define SET_STATIC_IP_TARGET_MAC "3A:E8:67:9D:62:08"
@@ -18,6 +25,8 @@
 #endif
 
 namespace ssip::settings {
+
+inline constexpr std::string_view version = SET_STATIC_IP_VERSION;
 
 // Upper-case hexadecimal with colons: the form format_mac() produces, since
 // the match is on the text.

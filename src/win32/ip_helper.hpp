@@ -1,6 +1,6 @@
 // The IP Helper API, loaded at run time from the system directory rather
 // than imported: an import of iphlpapi.dll (not a KnownDLL) would be looked
-// for beside the exe first, before main() could say otherwise.
+// for beside the exe first, before wmain() could say otherwise.
 #pragma once
 
 #include "win32/system_dlls.hpp"

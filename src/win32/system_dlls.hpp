@@ -9,7 +9,7 @@
 namespace ssip::win32 {
 
 // Makes the system directory the only place searched for any DLL loaded from
-// now on, by the tool or by the system on its behalf. The first thing main()
+// now on, by the tool or by the system on its behalf. The first thing wmain()
 // does. Should the system refuse, the run ends here: a diagnostic on
 // standard error and exit status 101.
 void load_dlls_from_system_directory_only();

@@ -71,9 +71,12 @@ class OneAdapterMatches(GroupCase):
             with self.subTest(stream=stream):
                 self.assertEqual(run[stream], {"type": "pipe", "console": False})
 
-    def test_arguments_given_to_the_tool_change_nothing(self):
+    def test_arguments_other_than_its_flags_change_nothing(self):
+        # Deployment systems' switches, near misses of the flags, and text.
         other_address = "10.0.0.1" if ADDRESS != "10.0.0.1" else "10.0.0.2"
-        for args in ([], ["--help"], ["/?"], ["", "x y", '"q"'], [TARGET_MAC, other_address]):
+        for args in ([], ["/quiet"], ["/S", "/norestart"], ["--helpful", "/hh", "-?x"],
+                     ["--Version", "--dry-run=no"], ["", "x y", '"q"'], ["Ethérnet", "日本語"],
+                     [TARGET_MAC, other_address]):
             with self.subTest(args=args):
                 result = self.group.run(args=args)
                 self.assertEqual(result.stdout, announcement(self.NAME), result)

@@ -37,6 +37,11 @@ inline std::string target_with_byte_changed(std::size_t index, std::uint8_t flip
     return *format_mac(bytes.data(), bytes.size());
 }
 
+// The target with its last byte changed in one bit: the nearest miss.
+inline std::string near_miss_mac() {
+    return target_with_byte_changed(target_bytes().size() - 1, 0x01);
+}
+
 inline std::string lower_case(std::string text) {
     for (char& c : text) {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

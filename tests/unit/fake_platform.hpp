@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform.hpp"
+#include "settings.hpp"
 
 namespace ssip::testing {
 

@@ -61,7 +61,7 @@ TEST_P(NetshOutcome, IsReportedOnStandardErrorAndInTheStatus) {
     }
     std::size_t runs = 0;
     platform.on_run = [&](const std::string&, const std::string&) { return c.results.at(runs++); };
-    EXPECT_EQ(run_tool(platform), c.status);
+    EXPECT_EQ(run_tool(platform, {}), c.status);
     // Every adapter is handled, whatever the one before it answered.
     EXPECT_EQ(runs, c.names.size());
     std::string written;
@@ -141,7 +141,7 @@ TEST(NetshOutcome, AStopAfterAFailedNetshIsStatus101) {
         }
         return child_result(1, "refused");
     };
-    EXPECT_EQ(run_tool(platform), 101);
+    EXPECT_EQ(run_tool(platform, {}), 101);
     EXPECT_EQ(runs, 2);
     EXPECT_THAT(platform.entries_with_prefix("stderr "),
                 ElementsAre("set-static-ip: netsh failed for adapter \"A\" with exit status 1:\n"
@@ -169,7 +169,7 @@ TEST(RunTool, EveryWayOutEarlyIsStatus101WithItsReason) {
         FakePlatform platform;
         platform.adapters = {adapter("A", target)};
         platform.on_list = c.thrower;
-        EXPECT_EQ(run_tool(platform), 101);
+        EXPECT_EQ(run_tool(platform, {}), 101);
         EXPECT_THAT(platform.entries_with_prefix("stderr "), ElementsAre(c.diagnostic));
         EXPECT_THAT(platform.entries_with_prefix("run "), IsEmpty());
     }
@@ -178,7 +178,7 @@ TEST(RunTool, EveryWayOutEarlyIsStatus101WithItsReason) {
 TEST(RunTool, ACompleteRunIsStatus0AndQuiet) {
     FakePlatform platform;
     platform.adapters = {adapter("A", target), adapter("other", target_with_byte_changed(1, 0x10))};
-    EXPECT_EQ(run_tool(platform), 0);
+    EXPECT_EQ(run_tool(platform, {}), 0);
     EXPECT_THAT(platform.entries_with_prefix("stderr "), IsEmpty());
     EXPECT_EQ(platform.entries_with_prefix("run ").size(), 1u);
 }

@@ -139,22 +139,27 @@ TEST(AdapterEntries, AFailedIndexStopsTheRunWithItsUnsignedCode) {
         {0x80070057, "2147942487"},  // not -2147024809
         {0xFFFFFFFF, "4294967295"},
     };
+    // A real run and a dry run end alike: the dry run lists as the run does.
+    const std::vector<std::vector<std::string>> requests = {{}, {"--dry-run"}};
     for (const auto& [status, code] : table) {
-        const RecordChain chain = target_chain();
-        ScriptedIndex index;
-        index.fail_at = 3;
-        index.status = status;
-        ChainPlatform platform(chain, index.function());
-        EXPECT_EQ(run_tool(platform), exit_stopped);
-        EXPECT_THAT(platform.entries_with_prefix("stderr "),
-                    ElementsAre("set-static-ip: failed to list network adapters: "
-                                "\"ConvertInterfaceLuidToIndex\" failed with code " +
-                                code + "\n"));
-        // Nothing announced, netsh never started: the match came before the
-        // failing record, but no partial list is walked.
-        EXPECT_THAT(platform.entries_with_prefix("write "), IsEmpty());
-        EXPECT_THAT(platform.entries_with_prefix("run "), IsEmpty());
-        EXPECT_EQ(index.asked.size(), 3u);
+        for (const std::vector<std::string>& args : requests) {
+            SCOPED_TRACE(args.empty() ? "run" : args.front());
+            const RecordChain chain = target_chain();
+            ScriptedIndex index;
+            index.fail_at = 3;
+            index.status = status;
+            ChainPlatform platform(chain, index.function());
+            EXPECT_EQ(run_tool(platform, args), exit_stopped);
+            EXPECT_THAT(platform.entries_with_prefix("stderr "),
+                        ElementsAre("set-static-ip: failed to list network adapters: "
+                                    "\"ConvertInterfaceLuidToIndex\" failed with code " +
+                                    code + "\n"));
+            // Nothing written, netsh never started: the match came before the
+            // failing record, but no partial list is walked or shown.
+            EXPECT_THAT(platform.entries_with_prefix("write "), IsEmpty());
+            EXPECT_THAT(platform.entries_with_prefix("run "), IsEmpty());
+            EXPECT_EQ(index.asked.size(), 3u);
+        }
     }
 }
 
@@ -162,7 +167,7 @@ TEST(AdapterEntries, TheSameChainWithoutAFailureRunsNetshForTheMatch) {
     const RecordChain chain = target_chain();
     ScriptedIndex index;
     ChainPlatform platform(chain, index.function());
-    EXPECT_EQ(run_tool(platform), exit_success);
+    EXPECT_EQ(run_tool(platform, {}), exit_success);
     // The record with the target alone, not the longer one that starts alike.
     EXPECT_THAT(platform.entries_with_prefix("run "),
                 ElementsAre(HasSubstr(" name= \"Ethernet 2\" static ")));

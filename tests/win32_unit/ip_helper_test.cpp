@@ -57,7 +57,7 @@ TEST(LoadIpHelper, AMissingDllOrFunctionStopsTheRunNamingIt) {
     };
     for (const Case& c : table) {
         NamedIpHelperPlatform platform(c.names);
-        EXPECT_EQ(run_tool(platform), exit_stopped) << c.what;
+        EXPECT_EQ(run_tool(platform, {}), exit_stopped) << c.what;
         EXPECT_THAT(platform.entries_with_prefix("stderr "),
                     ElementsAre("set-static-ip: failed to list network adapters: " + c.what + ": " +
                                 win32::describe_error(c.error) + "\n"));
@@ -82,7 +82,7 @@ TEST(LoadIpHelper, TheSystemsOwnFromTheSystemDirectory) {
 
     // The listing works through it.
     NamedIpHelperPlatform platform({});
-    EXPECT_EQ(run_tool(platform), exit_success);
+    EXPECT_EQ(run_tool(platform, {}), exit_success);
     EXPECT_THAT(platform.entries_with_prefix("stderr "), IsEmpty());
 }
 

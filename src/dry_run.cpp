@@ -1,0 +1,89 @@
+#include "dry_run.hpp"
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "adapter_scan.hpp"
+#include "netsh_command.hpp"
+#include "settings.hpp"
+#include "standard_output.hpp"
+
+namespace ssip {
+
+namespace {
+
+// The first column, wide enough for "no match" and two spaces.
+constexpr std::string_view match_mark = "match     ";
+constexpr std::string_view no_match_mark = "no match  ";
+constexpr std::string_view indent = "          ";
+
+void append_adapter(std::string& report, const AdapterEntry& adapter) {
+    report += is_target(adapter) ? match_mark : no_match_mark;
+    report += '"';
+    report += adapter.name;
+    report += "\" ";
+    report += adapter.mac ? *adapter.mac : "(no hardware address)";
+    report += '\n';
+}
+
+// What the real run would start for this adapter, by the same search and the
+// same command line.
+void append_netsh(Platform& platform, std::string& report, const AdapterEntry& adapter) {
+    report += indent;
+    report += "would run: ";
+    if (const std::optional<std::string> found = search_executable(platform, netsh_program)) {
+        report += *found;
+    } else {
+        report += netsh_program;
+        report += ".exe is not found (a real run stops: ";
+        report += program_not_found;
+        report += ')';
+    }
+    report += '\n';
+    report += indent;
+    report += "command line: ";
+    report += netsh_command_line(adapter.name, settings::static_ip);
+    report += '\n';
+}
+
+}  // namespace
+
+std::string dry_run_summary(std::size_t matches, std::size_t adapters) {
+    if (matches == 0) {
+        return "No adapter matches: a real run changes nothing.\n";
+    }
+    std::string line = std::to_string(matches) + " of " + std::to_string(adapters);
+    line += adapters == 1 ? " adapter" : " adapters";
+    line += matches == 1 ? " matches" : " match";
+    line += ": a real run runs netsh ";
+    line += matches == 1 ? "once" : std::to_string(matches) + " times";
+    line += ".\n";
+    return line;
+}
+
+void run_dry(Platform& platform) {
+    const std::vector<AdapterEntry> adapters = platform.list_adapters();
+
+    std::string report = "set-static-ip ";
+    report += settings::version;
+    report += " dry run: nothing is changed.\nLooking for ";
+    report += settings::target_mac;
+    report += " to set ";
+    report += settings::static_ip;
+    report += " mask ";
+    report += settings::subnet_mask;
+    report += ".\n";
+    std::size_t matches = 0;
+    for (const AdapterEntry& adapter : adapters) {
+        append_adapter(report, adapter);
+        if (is_target(adapter)) {
+            append_netsh(platform, report, adapter);
+            ++matches;
+        }
+    }
+    report += dry_run_summary(matches, adapters.size());
+    print_stdout(platform, report);
+}
+
+}  // namespace ssip

@@ -1,0 +1,32 @@
+// --dry-run: the adapters as a real run lists them, which of them match, and
+// for each match the netsh that would run; nothing is started.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "platform.hpp"
+
+namespace ssip {
+
+// The last line of the report, line feed included: that nothing matched, or
+// how many of how many adapters match and how often netsh would run.
+std::string dry_run_summary(std::size_t matches, std::size_t adapters);
+
+// Lists the adapters exactly as a real run does (its failures end the run
+// the same way, before anything is written) and then prints the report:
+//
+//   set-static-ip <version> dry run: nothing is changed.
+//   Looking for <mac> to set <address> mask <mask>.
+//   match     "<name>" <mac>
+//             would run: <netsh.exe as the real run finds it>
+//             command line: <the command line the real run starts>
+//   no match  "<name>" <mac, or "(no hardware address)">
+//   <summary>
+//
+// Adapters are in list order, names as they are. When netsh.exe is not found
+// the "would run:" line says so and the report goes on. Throws Failure when
+// the run must stop (the listing, or a failed write of the report).
+void run_dry(Platform& platform);
+
+}  // namespace ssip

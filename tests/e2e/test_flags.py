@@ -1,0 +1,74 @@
+"""Help, --version and --dry-run under Wine: each answers with the values
+built into the exe, ends 0 and starts no netsh; other arguments leave the run
+as it is."""
+
+import os
+import re
+
+from e2e_case import (ADDRESS, MASK, TARGET_MAC, GroupCase, Interface, netsh_command_line)
+import wine_netns
+
+
+def near_miss(mac):
+    """`mac` with its last digit changed."""
+    return mac[:-1] + ("1" if mac[-1] == "0" else "0")
+
+
+class Flags(GroupCase):
+    TARGET = "flag-target"
+    NEAR = "flag-near"
+    INTERFACES = [Interface(NEAR, near_miss(TARGET_MAC)), Interface(TARGET, TARGET_MAC)]
+
+    def assert_answered_without_netsh(self, result):
+        self.assertEqual(result.status, 0, result)
+        self.assertEqual(result.stderr, b"", result)
+        self.assertEqual(result.log, [], result)
+
+    def test_help_shows_the_built_in_values_and_changes_nothing(self):
+        # The second argument list starts with a non-ASCII one: the arguments
+        # after it are still read.
+        shown = []
+        for args in (["/?"], ["日本語", "/H"], ["-h"], ["--help"], ["/Help"], ["/quiet", "--dry-run", "-?"]):
+            with self.subTest(args=args):
+                result = self.group.run(args=args)
+                self.assert_answered_without_netsh(result)
+                shown.append(result.stdout)
+        help_text = shown[0].decode()
+        self.assertEqual(shown, [shown[0]] * len(shown), "every form shows the same help")
+        for value in (TARGET_MAC, ADDRESS, MASK, "netsh", "--dry-run", "--version", "/?"):
+            self.assertIn(value, help_text)
+        for line in help_text.splitlines():
+            self.assertLessEqual(len(line), 79, line)
+
+    def test_version_is_one_line_with_the_built_in_values(self):
+        result = self.group.run(args=["--version", "/norestart"])
+        self.assert_answered_without_netsh(result)
+        self.assertRegex(result.stdout.decode(),
+                         rf"\Aset-static-ip [0-9]+(\.[0-9]+)+: adapter {TARGET_MAC}, "
+                         rf"address {re.escape(ADDRESS)}, mask {re.escape(MASK)}\n\Z")
+
+    def test_dry_run_shows_what_the_real_run_then_does(self):
+        tool_dir = self.group.tool_directory()
+        dry = self.group.run(tool_dir, ["--dry-run"])
+        self.assert_answered_without_netsh(dry)
+        report = dry.stdout.decode()
+        self.assertRegex(report, rf"\Aset-static-ip [0-9.]+ dry run: nothing is changed\.\n"
+                                 rf"Looking for {TARGET_MAC} to set {re.escape(ADDRESS)} "
+                                 rf"mask {re.escape(MASK)}\.\n")
+        netsh = wine_netns.windows_path(os.path.join(tool_dir, "netsh.exe"))
+        self.assertIn(f'\nmatch     "{self.TARGET}" {TARGET_MAC}\n'
+                      f"          would run: {netsh}\n"
+                      f"          command line: {netsh_command_line(self.TARGET)}\n", report)
+        self.assertIn(f'\nno match  "{self.NEAR}" {near_miss(TARGET_MAC)}\n', report)
+        # Whatever else Wine lists (its loopback) is a line of its own.
+        adapters = [line for line in report.splitlines()
+                    if line.startswith(("match ", "no match "))]
+        self.assertGreaterEqual(len(adapters), 2, report)
+        self.assertTrue(report.endswith(
+            f"\n1 of {len(adapters)} adapters matches: a real run runs netsh once.\n"), report)
+
+        real = self.group.run(tool_dir, ["/quiet"])
+        self.assertEqual(real.status, 0, real)
+        self.assertEqual(len(real.runs), 1, real)
+        self.assertEqual(real.runs[0]["module"], netsh)
+        self.assertEqual(real.runs[0]["command_line"], netsh_command_line(self.TARGET))

@@ -1,0 +1,244 @@
+// The dry run's report, and that it shows what the real run would do: the
+// same adapters, the same matches, the same netsh and command line, and the
+// same end when the adapters cannot be listed.
+#include "dry_run.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <new>
+
+#include "built_in_values.hpp"
+#include "failure.hpp"
+#include "fake_platform.hpp"
+#include "run_tool.hpp"
+#include "settings.hpp"
+
+namespace ssip {
+namespace {
+
+using testing::adapter;
+using ::testing::ElementsAre;
+using testing::FakePlatform;
+using ::testing::IsEmpty;
+using testing::near_miss_mac;
+
+using testing::target;
+const std::string address(settings::static_ip);
+const std::string mask(settings::subnet_mask);
+
+std::string header() {
+    return "set-static-ip " + std::string(settings::version) +
+           " dry run: nothing is changed.\nLooking for " + target + " to set " + address +
+           " mask " + mask + ".\n";
+}
+
+// The one write of a dry run on `platform`, which must end with status 0 and
+// start nothing.
+std::string report_of(FakePlatform& platform) {
+    EXPECT_EQ(run_tool(platform, {"--dry-run"}), exit_success);
+    EXPECT_THAT(platform.entries_with_prefix("run "), IsEmpty());
+    EXPECT_THAT(platform.entries_with_prefix("stderr "), IsEmpty());
+    const std::vector<std::string> writes = platform.entries_with_prefix("write ");
+    EXPECT_EQ(writes.size(), 1u);
+    return writes.empty() ? std::string() : writes.front();
+}
+
+TEST(DryRun, ReportWhenTheAdapterIsThere) {
+    FakePlatform platform;
+    platform.adapters = {adapter("Ethernet 2", target), adapter("Wi-Fi", near_miss_mac())};
+    EXPECT_EQ(report_of(platform),
+              header() + "match     \"Ethernet 2\" " + target +
+                  "\n"
+                  "          would run: C:\\Windows\\system32\\netsh.exe\n"
+                  "          command line: \"netsh\" interface ipv4 set address name= \"Ethernet "
+                  "2\" static " +
+                  address + " " + mask + "\nno match  \"Wi-Fi\" " + near_miss_mac() +
+                  "\n1 of 2 adapters matches: a real run runs netsh once.\n");
+}
+
+TEST(DryRun, ReportWhenTheAdapterIsNotThere) {
+    FakePlatform platform;
+    platform.adapters = {adapter("Ethernet", "00:15:5D:01:02:03"),
+                         adapter("Wi-Fi", near_miss_mac()),
+                         adapter("Loopback Pseudo-Interface 1", std::nullopt)};
+    EXPECT_EQ(report_of(platform), header() + "no match  \"Ethernet\" 00:15:5D:01:02:03\n" +
+                                       "no match  \"Wi-Fi\" " + near_miss_mac() + "\n" +
+                                       "no match  \"Loopback Pseudo-Interface 1\" (no hardware "
+                                       "address)\n"
+                                       "No adapter matches: a real run changes nothing.\n");
+}
+
+TEST(DryRun, EveryAdapterInListOrderAsTheScanMatchesIt) {
+    // Forms the match refuses are listed as they are, as no match.
+    std::string lower = target;
+    for (char& c : lower) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    FakePlatform platform;
+    platform.adapters = {adapter("zz", target),       adapter("long", target + ":00:00"),
+                         adapter("", target),         adapter("lower", lower),
+                         adapter("a\"b\\ c", target), adapter("日本語", target)};
+    const std::string report = report_of(platform);
+    std::vector<std::string> marks;
+    for (std::size_t at = 0; at < report.size();) {
+        const std::size_t end = report.find('\n', at);
+        const std::string line = report.substr(at, end - at);
+        if (line.rfind("match", 0) == 0 || line.rfind("no match", 0) == 0) {
+            marks.push_back(line);
+        }
+        at = end + 1;
+    }
+    EXPECT_THAT(marks,
+                ElementsAre("match     \"zz\" " + target, "no match  \"long\" " + target + ":00:00",
+                            "match     \"\" " + target, "no match  \"lower\" " + lower,
+                            "match     \"a\"b\\ c\" " + target, "match     \"日本語\" " + target));
+    EXPECT_THAT(report, ::testing::EndsWith("\n4 of 6 adapters match: a real run runs netsh 4 "
+                                            "times.\n"));
+}
+
+TEST(DryRun, SummaryLine) {
+    struct Case {
+        std::size_t matches, adapters;
+        std::string line;
+    };
+    const Case table[] = {
+        {0, 1, "No adapter matches: a real run changes nothing.\n"},
+        {0, 5, "No adapter matches: a real run changes nothing.\n"},
+        {1, 1, "1 of 1 adapter matches: a real run runs netsh once.\n"},
+        {1, 2, "1 of 2 adapters matches: a real run runs netsh once.\n"},
+        {2, 2, "2 of 2 adapters match: a real run runs netsh 2 times.\n"},
+        {3, 12, "3 of 12 adapters match: a real run runs netsh 3 times.\n"},
+    };
+    for (const Case& c : table) {
+        EXPECT_EQ(dry_run_summary(c.matches, c.adapters), c.line);
+    }
+}
+
+// ---- The same netsh as the real run ----------------------------------------------
+
+// How the machine looks to the executable search.
+struct Machine {
+    std::string label;
+    std::set<std::string> files;
+    std::optional<std::string> path;
+    bool full_path_fails = false;
+};
+
+void PrintTo(const Machine& machine, std::ostream* out) {
+    *out << machine.label;
+}
+
+class SameNetsh : public ::testing::TestWithParam<Machine> {};
+
+TEST_P(SameNetsh, WouldRunWhatTheRealRunStarts) {
+    const Machine& machine = GetParam();
+    const auto make = [&] {
+        FakePlatform platform;
+        platform.files = machine.files;
+        platform.path = machine.path;
+        platform.full_path_fails = machine.full_path_fails;
+        platform.adapters = {adapter("LAN \"x\" \\", target), adapter("Wi-Fi", near_miss_mac()),
+                             adapter("Ethérnet 2", target)};
+        return platform;
+    };
+    FakePlatform real = make();
+    EXPECT_EQ(run_tool(real, {}), exit_success);
+    FakePlatform dry = make();
+    const std::string report = report_of(dry);
+
+    std::vector<std::string> shown;
+    const std::string would_run = "          would run: ";
+    const std::string command_line = "          command line: ";
+    for (std::size_t at = report.find(would_run); at != std::string::npos;
+         at = report.find(would_run, at + 1)) {
+        const std::size_t end = report.find('\n', at);
+        const std::size_t next = report.find('\n', end + 1);
+        const std::string second = report.substr(end + 1, next - end - 1);
+        ASSERT_EQ(second.rfind(command_line, 0), 0u) << report;
+        shown.push_back(report.substr(at + would_run.size(), end - at - would_run.size()) + " | " +
+                        second.substr(command_line.size()));
+    }
+    EXPECT_EQ(shown, real.entries_with_prefix("run ")) << report;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Machines, SameNetsh,
+    ::testing::Values(Machine{"SystemDirectory", {"C:\\Windows\\system32\\netsh.exe"}, {}},
+                      Machine{"OwnDirectory", {"C:\\tools\\netsh.exe"}, "D:\\bin"},
+                      Machine{"RelativePathEntry", {"C:\\work\\netsh.exe"}, "missing;."},
+                      Machine{"PathAfterAnUnresolvableEntry",
+                              {"C:\\work\\netsh.exe", "D:\\bin\\netsh.exe"},
+                              ".;D:\\bin",
+                              true}),
+    [](const auto& info) { return info.param.label; });
+
+TEST(DryRun, NetshNotFoundIsShownAndTheDryRunStillEnds0) {
+    FakePlatform platform;
+    platform.files.clear();
+    platform.path = "D:\\bin";
+    platform.adapters = {adapter("Ethernet 2", target)};
+    EXPECT_EQ(report_of(platform),
+              header() + "match     \"Ethernet 2\" " + target +
+                  "\n"
+                  "          would run: netsh.exe is not found (a real run stops: program not "
+                  "found)\n"
+                  "          command line: \"netsh\" interface ipv4 set address name= \"Ethernet "
+                  "2\" static " +
+                  address + " " + mask + "\n1 of 1 adapter matches: a real run runs netsh once.\n");
+}
+
+// ---- Ends as the real run does -------------------------------------------------
+
+TEST(DryRun, ListingFailureEndsItAsItEndsARealRun) {
+    const std::vector<std::function<void()>> failures = {
+        [] { throw Failure("failed to list network adapters: \"GetAdapterAddresses\" 232"); },
+        [] { throw std::bad_alloc(); },
+    };
+    for (const auto& fail : failures) {
+        FakePlatform real;
+        real.adapters = {adapter("Ethernet 2", target)};
+        real.on_list = fail;
+        EXPECT_EQ(run_tool(real, {}), exit_stopped);
+
+        FakePlatform dry;
+        dry.adapters = {adapter("Ethernet 2", target)};
+        dry.on_list = fail;
+        EXPECT_EQ(run_tool(dry, {"--dry-run"}), exit_stopped);
+        EXPECT_THAT(dry.events(), ElementsAre("list", ::testing::StartsWith("stderr ")));
+        EXPECT_EQ(dry.events(), real.events());
+    }
+}
+
+TEST(DryRun, HelpAndVersionOutputIsWrittenAsTheAnnouncementIs) {
+    // (kind of write result, status, what reaches standard error)
+    struct Case {
+        WriteResult::Kind kind;
+        int status;
+        std::vector<std::string> stderr_text;
+    };
+    const Case table[] = {
+        {WriteResult::Kind::written, exit_success, {}},
+        {WriteResult::Kind::no_handle, exit_success, {}},
+        {WriteResult::Kind::invalid_handle, exit_success, {}},
+        {WriteResult::Kind::failed,
+         exit_stopped,
+         {"set-static-ip: failed printing to stdout: The pipe is being closed. (Win32 error "
+          "232)\n"}},
+    };
+    for (const char* flag : {"/?", "--version", "--dry-run"}) {
+        for (const Case& c : table) {
+            SCOPED_TRACE(flag);
+            FakePlatform platform;
+            platform.adapters = {adapter("Ethernet 2", target)};
+            platform.write_results = {{c.kind, "The pipe is being closed. (Win32 error 232)"}};
+            EXPECT_EQ(run_tool(platform, {flag}), c.status);
+            EXPECT_EQ(platform.entries_with_prefix("stderr "), c.stderr_text);
+            EXPECT_EQ(platform.entries_with_prefix("write ").size(), 1u);
+            EXPECT_THAT(platform.entries_with_prefix("run "), IsEmpty());
+        }
+    }
+}
+
+}  // namespace
+}  // namespace ssip

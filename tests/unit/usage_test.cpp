@@ -1,0 +1,87 @@
+// The version line and the help text, with the values of this build.
+#include "usage.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "settings.hpp"
+
+namespace ssip {
+namespace {
+
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST(VersionLine, NamesTheVersionAndTheBuiltInValues) {
+    EXPECT_EQ(version_line(), "set-static-ip " + std::string(settings::version) + ": adapter " +
+                                  std::string(settings::target_mac) + ", address " +
+                                  std::string(settings::static_ip) + ", mask " +
+                                  std::string(settings::subnet_mask) + "\n");
+    // The project's version, as CMake has it: numbers and dots. (std::regex:
+    // GoogleTest's own regular expressions are simpler under Windows.)
+    EXPECT_TRUE(std::regex_match(std::string(settings::version), std::regex("[0-9]+(\\.[0-9]+)+")))
+        << settings::version;
+}
+
+TEST(HelpText, SaysWhatTheToolDoesWithWhichValues) {
+    const std::string help = help_text();
+    for (const std::string_view value :
+         {settings::version, settings::target_mac, settings::static_ip, settings::subnet_mask}) {
+        EXPECT_THAT(help, HasSubstr(std::string(value)));
+    }
+    EXPECT_THAT(help, HasSubstr("netsh"));
+    EXPECT_THAT(help, HasSubstr("elevated prompt"));
+    for (const char* flag : {"--dry-run", "--version", "/?", "/h", "-?", "-h", "--help"}) {
+        EXPECT_THAT(help, HasSubstr(flag));
+    }
+    const std::vector<std::string> lines = lines_of(help);
+    EXPECT_THAT(lines, Contains(StartsWith("  0    ")));
+    EXPECT_THAT(lines, Contains(StartsWith("  1    netsh refused")));
+    EXPECT_THAT(lines, Contains(StartsWith("  101  the run had to stop")));
+    EXPECT_EQ(help.back(), '\n');
+}
+
+TEST(HelpText, FitsOneScreenForEveryBuild) {
+    // The longest value each setting may take; a line is measured as if it
+    // held those, so another build's values cannot make it wrap.
+    struct Setting {
+        std::string_view value;
+        std::size_t longest;
+    };
+    const Setting settings_shown[] = {
+        {settings::target_mac, 17},
+        {settings::static_ip, 15},
+        {settings::subnet_mask, 15},
+    };
+    const std::vector<std::string> lines = lines_of(help_text());
+    EXPECT_LE(lines.size(), 20u);
+    for (const std::string& line : lines) {
+        std::size_t width = line.size();
+        for (const Setting& setting : settings_shown) {
+            if (line.find(setting.value) != std::string::npos) {
+                width += setting.longest - setting.value.size();
+            }
+        }
+        // 80 columns; a line of 80 would wrap and leave an empty line.
+        EXPECT_LE(width, 79u) << line;
+        EXPECT_EQ(line.find('\t'), std::string::npos) << line;
+    }
+}
+
+}  // namespace
+}  // namespace ssip
