@@ -11,13 +11,17 @@ if(NOT WIN32)
   return()
 endif()
 
-find_program(SSIP_OBJDUMP NAMES x86_64-w64-mingw32-objdump REQUIRED)
 find_program(SSIP_WRESTOOL NAMES wrestool REQUIRED)
 
-# Imports, strip, subsystem and size of the exe.
+# Imports (KnownDLLs only), hardening flags, sections, strip, subsystem and
+# size of the exe; and that the check finds each of those faults in small
+# programs linked with one.
 add_test(NAME release_binary
-         COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${SSIP_OBJDUMP} -DEXE=$<TARGET_FILE:set-static-ip>
-                 -P ${CMAKE_SOURCE_DIR}/cmake/tests/check-binary.cmake)
+         COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/cmake/tests/check-binary.py
+                 $<TARGET_FILE:set-static-ip>)
+add_test(NAME release_binary_check
+         COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/cmake/tests/check-binary-test.py
+                 --compiler ${CMAKE_CXX_COMPILER} --work ${CMAKE_BINARY_DIR}/check-binary-test)
 
 # The embedded manifest and version resource.
 add_test(NAME release_resources

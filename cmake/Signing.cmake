@@ -5,7 +5,14 @@
 #
 # The signed copy is <build>/signed/set-static-ip.exe with its .sha256: the
 # linker's output stays the unsigned, reproducible exe that the release checks
-# look at. The `sign` target (part of `all`) makes it with cmake/sign-exe.sh.
+# look at. The `sign` target makes it with cmake/sign-exe.sh. It is a step of
+# its own, not part of `all`: the default build needs no password, and the
+# password is given in the environment of the one command that signs
+#
+#   SET_STATIC_IP_SIGN_PASSWORD=... cmake --build <dir> --target sign
+#
+# (or in SET_STATIC_IP_SIGN_PASSWORD_FILE). Install and cpack refuse while
+# the signed exe is missing or older than the linked one.
 
 set(SET_STATIC_IP_SIGN_PKCS12 "" CACHE FILEPATH
     "PKCS#12 (.pfx/.p12) file with the code-signing certificate and its key; empty: no signing")
@@ -69,8 +76,9 @@ function(ssip_install_release_exe target)
   if(DEFINED CACHE{SET_STATIC_IP_SIGN_PASSWORD} OR DEFINED SET_STATIC_IP_SIGN_PASSWORD)
     unset(SET_STATIC_IP_SIGN_PASSWORD CACHE)
     message(FATAL_ERROR "SET_STATIC_IP_SIGN_PASSWORD must not be a CMake setting (it was "
-                        "removed from the cache): export it as an environment variable for "
-                        "the build, or put it in SET_STATIC_IP_SIGN_PASSWORD_FILE")
+                        "removed from the cache): give it in the environment of the command "
+                        "that builds the sign target, or put it in "
+                        "SET_STATIC_IP_SIGN_PASSWORD_FILE")
   endif()
 
   if(SET_STATIC_IP_SIGN_PKCS12 STREQUAL "" AND SET_STATIC_IP_SIGN_CERT STREQUAL ""
@@ -134,7 +142,20 @@ function(ssip_install_release_exe target)
     DEPENDS ${target} $<TARGET_FILE:${target}> ${CMAKE_SOURCE_DIR}/cmake/sign-exe.sh ${depends}
     COMMENT "Signing ${target}${CMAKE_EXECUTABLE_SUFFIX} (Authenticode)"
     VERBATIM)
-  add_custom_target(sign ALL DEPENDS ${signed_path})
+  add_custom_target(sign DEPENDS ${signed_path})
+  # Install (and so cpack) takes the signed exe, and only one made from the
+  # exe as now linked.
+  set(linked_path $<TARGET_FILE:${target}>)
+  install(CODE "
+    if(NOT EXISTS \"${signed_path}\")
+      message(FATAL_ERROR \"no signed exe at ${signed_path}: build the sign target first \"
+                          \"(cmake --build ${CMAKE_BINARY_DIR} --target sign)\")
+    endif()
+    if(\"${linked_path}\" IS_NEWER_THAN \"${signed_path}\"
+       AND NOT \"${signed_path}\" IS_NEWER_THAN \"${linked_path}\")
+      message(FATAL_ERROR \"the signed exe ${signed_path} is older than ${linked_path}: \"
+                          \"build the sign target again\")
+    endif()")
   install(PROGRAMS ${signed_path} DESTINATION bin)
 
   message(STATUS "Signing: on; the signed exe is ${signed_path}")

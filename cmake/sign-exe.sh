@@ -6,10 +6,11 @@
 #               --time UNIX-SECONDS (--pkcs12 FILE | --cert FILE --key FILE)
 #               [--password-file FILE] [--timestamp-url URL] [--ca-file FILE]
 #
-# The password is the first line of --password-file or else the environment
-# variable SET_STATIC_IP_SIGN_PASSWORD. openssl is told where to read it
-# (file: or env:), osslsigncode gets it through a pipe: it is never on a
-# command line, never written to a file and never printed.
+# The password is the first line of --password-file (without its line end;
+# nothing after it counts) or else the environment variable
+# SET_STATIC_IP_SIGN_PASSWORD. Either way it ends up in that variable of this
+# script: openssl reads it from there (env:), osslsigncode through a pipe. It
+# is never on a command line, never written to a file and never printed.
 #
 # Everything happens in a private directory beside SIGNED: the certificate
 # is checked (code signing, valid now), the exe signed and verified, and only
@@ -71,7 +72,12 @@ if [[ -n $password_file ]]; then
     fail "both SET_STATIC_IP_SIGN_PASSWORD_FILE and the environment variable" \
          "$password_variable are set: give the password in one of them"
   fi
-  passin="file:$password_file" password_setting="SET_STATIC_IP_SIGN_PASSWORD_FILE ($password_file)"
+  # The first line only, for openssl and osslsigncode alike (osslsigncode's
+  # -readpass would take the whole file). A last line without its line end
+  # is read too; read then answers non-zero.
+  IFS= read -r "$password_variable" <"$password_file" || true
+  export "$password_variable"
+  passin="env:$password_variable" password_setting="SET_STATIC_IP_SIGN_PASSWORD_FILE ($password_file)"
 elif [[ -n ${!password_variable+set} ]]; then
   passin="env:$password_variable" password_setting="the environment variable $password_variable"
 elif [[ -n $pkcs12 ]]; then
@@ -160,9 +166,7 @@ if [[ -n $timestamp_url ]]; then
   sign+=(-ts "$timestamp_url")
 fi
 sign+=(-in "$in" -out "$work/$name")
-if [[ -n $password_file ]]; then
-  signed_ok() { "${sign[@]}" -readpass "$password_file" </dev/null; }
-elif [[ -n $password_setting ]]; then
+if [[ -n $password_setting ]]; then
   # printf is a shell builtin: the password goes down the pipe, not into argv.
   signed_ok() { printf '%s\n' "${!password_variable}" | "${sign[@]}" -readpass /dev/stdin; }
 else

@@ -12,7 +12,8 @@ std::unique_ptr<std::uint64_t[]> allocate_words(std::size_t words) {
 }
 
 void fail_listing(std::string_view function, std::int64_t code) {
-    std::string message = "failed to list network adapters: \"";
+    std::string message(listing_failure_prefix);
+    message += '"';
     message += function;
     message += "\" failed with code ";
     message += std::to_string(code);
@@ -20,7 +21,7 @@ void fail_listing(std::string_view function, std::int64_t code) {
 }
 
 void fail_listing_invalid_name() {
-    throw Failure("failed to list network adapters: an adapter name is invalid UTF-16");
+    throw Failure(std::string(listing_failure_prefix) + "an adapter name is invalid UTF-16");
 }
 
 QueryBuffer query_adapters(const AdapterQuery& query, const WordAllocator& allocate) {

@@ -56,6 +56,9 @@ std::unique_ptr<std::uint64_t[]> allocate_words(std::size_t words);
 QueryBuffer query_adapters(const AdapterQuery& query,
                            const WordAllocator& allocate = allocate_words);
 
+// The start of every listing failure's description.
+inline constexpr std::string_view listing_failure_prefix = "failed to list network adapters: ";
+
 // The Failure for the table row `function`/`code`.
 [[noreturn]] void fail_listing(std::string_view function, std::int64_t code);
 // The Failure for an adapter name that is not valid UTF-16.

@@ -8,7 +8,9 @@
 
 #include "platform.hpp"
 #include "run_tool.hpp"
+#include "win32/system_dlls.hpp"
 
 int main() {
+    ssip::win32::load_dlls_from_system_directory_only();
     return ssip::run_tool(ssip::system_platform());
 }

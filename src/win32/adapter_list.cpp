@@ -44,18 +44,19 @@ std::vector<AdapterEntry> adapter_entries(const IP_ADAPTER_ADDRESSES* first,
     return adapters;
 }
 
-std::vector<AdapterEntry> list_system_adapters() {
-    const QueryBuffer buffer = query_adapters([](void* data, std::uint32_t& size) {
+std::vector<AdapterEntry> list_system_adapters(const IpHelperNames& names) {
+    const IpHelper ip_helper = load_ip_helper(names);
+    const QueryBuffer buffer = query_adapters([&ip_helper](void* data, std::uint32_t& size) {
         ULONG length = size;
         const ULONG answer =
-            GetAdaptersAddresses(AF_UNSPEC, GAA_FLAG_INCLUDE_PREFIX, nullptr,
-                                 static_cast<IP_ADAPTER_ADDRESSES*>(data), &length);
+            ip_helper.get_adapters_addresses(AF_UNSPEC, GAA_FLAG_INCLUDE_PREFIX, nullptr,
+                                             static_cast<IP_ADAPTER_ADDRESSES*>(data), &length);
         size = length;
         return static_cast<std::uint32_t>(answer);
     });
     return adapter_entries(static_cast<const IP_ADAPTER_ADDRESSES*>(buffer.data()),
-                           [](const NET_LUID& luid, NET_IFINDEX& index) {
-                               return ConvertInterfaceLuidToIndex(&luid, &index);
+                           [&ip_helper](const NET_LUID& luid, NET_IFINDEX& index) {
+                               return ip_helper.convert_interface_luid_to_index(&luid, &index);
                            });
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform.hpp"
+#include "win32/ip_helper.hpp"
 #include "win32/system_headers.hpp"
 
 namespace ssip::win32 {
@@ -19,8 +20,9 @@ std::vector<AdapterEntry> adapter_entries(const IP_ADAPTER_ADDRESSES* first,
                                           const LuidToIndex& to_index);
 
 // GetAdaptersAddresses for all families with the prefix list, under the
-// buffer policy of query_adapters(), then adapter_entries(). Throws Failure
-// when the list cannot be obtained.
-std::vector<AdapterEntry> list_system_adapters();
+// buffer policy of query_adapters(), then adapter_entries(), with IP Helper
+// loaded from the system directory for the listing (load_ip_helper(names)).
+// Throws Failure when the list cannot be obtained.
+std::vector<AdapterEntry> list_system_adapters(const IpHelperNames& names = {});
 
 }  // namespace ssip::win32

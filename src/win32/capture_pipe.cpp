@@ -2,14 +2,16 @@
 
 #include <string>
 
+#include "failure.hpp"
+#include "netsh_command.hpp"
 #include "win32/error.hpp"
+#include "win32/owner_only_security.hpp"
 
 namespace ssip::win32 {
 
 namespace {
 
 constexpr DWORD pipe_buffer_bytes = 64 * 1024;
-constexpr int pipe_name_attempts = 10;
 
 bool is_end_of_pipe(DWORD error) {
     return error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF;
@@ -91,27 +93,44 @@ class PipeReader {
 
 }  // namespace
 
+std::wstring random_pipe_name() {
+    unsigned char bytes[16];
+    if (!RtlGenRandom(bytes, sizeof bytes)) {
+        throw Failure(std::string(launch_failure_prefix) +
+                      "the system's random number generator failed");
+    }
+    static constexpr wchar_t digits[] = L"0123456789abcdef";
+    std::wstring name = L"\\\\.\\pipe\\set-static-ip-";
+    for (const unsigned char byte : bytes) {
+        name += digits[byte >> 4];
+        name += digits[byte & 0xF];
+    }
+    return name;
+}
+
 // An anonymous pipe cannot be read with overlapped I/O, so each capture
-// pipe is a named pipe with a name unique within this process. A name taken
-// by someone else answers ERROR_ACCESS_DENIED (FILE_FLAG_FIRST_PIPE_INSTANCE),
-// and the next counter value is tried.
-CapturePipe make_capture_pipe() {
-    static unsigned counter = 0;
+// pipe is a named pipe. A name taken by someone else answers
+// ERROR_ACCESS_DENIED (FILE_FLAG_FIRST_PIPE_INSTANCE), or ERROR_PIPE_BUSY
+// when that pipe allows no more instances (so Wine answers), and the next
+// name is tried. netsh gets its end by inheritance, which asks for no
+// access.
+CapturePipe make_capture_pipe(const std::function<std::wstring()>& next_name) {
+    OwnerOnlySecurity security;
     CapturePipe pipe;
     std::wstring name;
     for (int attempt = 1;; ++attempt) {
-        name = L"\\\\.\\pipe\\__set_static_ip_pipe__." + std::to_wstring(GetCurrentProcessId()) +
-               L"." + std::to_wstring(counter++);
+        name = next_name();
         pipe.ours.reset(CreateNamedPipeW(
             name.c_str(),
             PIPE_ACCESS_INBOUND | FILE_FLAG_FIRST_PIPE_INSTANCE | FILE_FLAG_OVERLAPPED,
             PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1,
-            pipe_buffer_bytes, pipe_buffer_bytes, 0, nullptr));
+            pipe_buffer_bytes, pipe_buffer_bytes, 0, security.attributes()));
         if (pipe.ours) {
             break;
         }
         const DWORD error = GetLastError();
-        if (error != ERROR_ACCESS_DENIED || attempt == pipe_name_attempts) {
+        const bool taken = error == ERROR_ACCESS_DENIED || error == ERROR_PIPE_BUSY;
+        if (!taken || attempt == pipe_name_attempts) {
             fail_launch(error);
         }
     }

@@ -2,6 +2,9 @@
 // the loop that reads both to their end.
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include "netsh_output.hpp"
 #include "win32/unique_handle.hpp"
 
@@ -12,9 +15,21 @@ struct CapturePipe {
     UniqueHandle child;  // write end: synchronous, inheritable
 };
 
+// The full name of a new capture pipe: "\\.\pipe\set-static-ip-" and 32
+// hexadecimal digits from the system's random number generator, so that no
+// other process can know it in advance. Throws Failure (a launch failure)
+// when the generator fails.
+std::wstring random_pipe_name();
+
+// How many names make_capture_pipe() tries when each is taken.
+inline constexpr int pipe_name_attempts = 10;
+
 // A byte-mode pipe with one instance and a 64 KiB buffer each way, refusing
-// remote clients. Throws Failure (a launch failure) when it cannot be made.
-CapturePipe make_capture_pipe();
+// remote clients, that only the tool's own user may open. Named by
+// `next_name`, called again for each name already taken, up to
+// pipe_name_attempts times. Throws Failure (a launch failure) when it cannot
+// be made.
+CapturePipe make_capture_pipe(const std::function<std::wstring()>& next_name = random_pipe_name);
 
 // Reads both pipes to their end, together, so a child that fills one pipe
 // while the other is being read cannot stall, into `out_capture` and

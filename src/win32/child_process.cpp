@@ -2,6 +2,7 @@
 
 #include "win32/capture_pipe.hpp"
 #include "win32/error.hpp"
+#include "win32/inherited_handles.hpp"
 #include "win32/wide_text.hpp"
 
 namespace ssip::win32 {
@@ -31,17 +32,22 @@ ChildResult run_captured(const std::string& application, const std::string& comm
     CapturePipe out = make_capture_pipe();
     CapturePipe err = make_capture_pipe();
 
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = input.get();
-    startup.hStdOutput = out.child.get();
-    startup.hStdError = err.child.get();
+    // Inheritance is on for these three handles only: nothing else the tool
+    // holds, nor anything its own caller gave it, reaches netsh.
+    const InheritedHandles inherited({input.get(), out.child.get(), err.child.get()});
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = input.get();
+    startup.StartupInfo.hStdOutput = out.child.get();
+    startup.StartupInfo.hStdError = err.child.get();
+    startup.lpAttributeList = inherited.get();
     PROCESS_INFORMATION info{};
     const BOOL started =
         CreateProcessW(application_w.c_str(), command_line_w.data(), nullptr, nullptr, TRUE,
-                       CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &startup, &info);
-    const DWORD start_error = GetLastError();
+                       CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
+                       &startup.StartupInfo, &info);
+    const DWORD start_error = GetLastError();  // before anything else can change it
     // The child has its own copies now (or never will): ours must go, or
     // the pipes would never report their end.
     input.reset();

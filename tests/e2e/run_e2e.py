@@ -1,6 +1,7 @@
 """Entry point of the end-to-end tests, as CTest runs them.
 
-    run_e2e.py --tool EXE --recorder EXE --probe EXE --template DIR [unittest args]
+    run_e2e.py --tool EXE --recorder EXE --probe EXE --planted-dll DLL --template DIR
+               [unittest args]
 
 Exits 77 (which CTest reports as skipped) when this machine cannot make a
 network namespace, for example when not run as root; with CI=true that is a
@@ -23,7 +24,7 @@ SKIPPED = 77
 
 def main():
     parser = argparse.ArgumentParser()
-    for name in ("tool", "recorder", "probe", "template"):
+    for name in ("tool", "recorder", "probe", "planted-dll", "template"):
         parser.add_argument(f"--{name}", required=True)
     options, rest = parser.parse_known_args()
 
@@ -37,6 +38,7 @@ def main():
 
     wine_netns.use_binaries(options.tool, options.recorder, options.probe)
     os.environ["SSIP_E2E_TEMPLATE"] = os.path.abspath(options.template)
+    os.environ["SSIP_E2E_PLANTED_DLL"] = os.path.abspath(options.planted_dll)
 
     wine_netns.remove_stale_namespaces()
     wine_netns.make_template_prefix(os.environ["SSIP_E2E_TEMPLATE"])

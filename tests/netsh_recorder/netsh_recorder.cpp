@@ -17,7 +17,8 @@
 //      "wmain_argv":["...",...], "mode":"...",
 //      "stdin":{"type":T,"console":B,"device_type":N,"nul_device":B,
 //               "read":R},
-//      "stdout":{"type":T,"console":B}, "stderr":{"type":T,"console":B}}
+//      "stdout":{"type":T,"console":B}, "stderr":{"type":T,"console":B},
+//      "std_handles":[N,N,N], "inheritable_handles":[N,...]}
 //     {"event":"exit", "pid":N, "time_us":N, "exit_code":N,
 //      "stdout_bytes":N, "stderr_bytes":N}
 //
@@ -34,6 +35,14 @@
 //                         after the behaviour below, so lines from several
 //                         runs (and anything else appending to the same
 //                         file) show the order of events.
+//                         std_handles are the values of the standard input,
+//                         output and error handles (0: none);
+//                         inheritable_handles the values of every handle of
+//                         the process that may be inherited, in increasing
+//                         order, as the system's handle table lists them
+//                         before the recorder has made any handle of that
+//                         kind itself: the handles it inherited (null when
+//                         the table cannot be read).
 //                         Unset or empty: nothing is logged.
 //
 //   NETSH_RECORDER_MODE   What to do after logging "start"; a comma-separated
@@ -59,6 +68,7 @@
 #include <shellapi.h>
 #include <winternl.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cwchar>
 #include <string>
@@ -279,6 +289,73 @@ std::wstring environment(const wchar_t* name) {
     return value;
 }
 
+std::string handle_value(HANDLE handle) {
+    return std::to_string(reinterpret_cast<std::uintptr_t>(handle));
+}
+
+// The inheritable handles of this process, from the system's table of all
+// handles (SystemExtendedHandleInformation), as a JSON array; "null" when
+// the table cannot be read.
+std::string inheritable_handles_json() {
+    struct Entry {
+        void* object;
+        ULONG_PTR process_id;
+        ULONG_PTR handle;
+        ULONG access;
+        USHORT creator_back_trace_index;
+        USHORT object_type_index;
+        ULONG attributes;
+        ULONG reserved;
+    };
+    struct Table {
+        ULONG_PTR count;
+        ULONG_PTR reserved;
+        Entry entries[1];
+    };
+    using Query = LONG(NTAPI*)(int, void*, ULONG, ULONG*);
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    const auto query = ntdll == nullptr ? nullptr
+                                        : reinterpret_cast<Query>(reinterpret_cast<void*>(
+                                              GetProcAddress(ntdll, "NtQuerySystemInformation")));
+    if (query == nullptr) {
+        return "null";
+    }
+    constexpr int system_extended_handle_information = 64;
+    constexpr LONG status_info_length_mismatch = static_cast<LONG>(0xC0000004);
+    constexpr ULONG obj_inherit = 0x2;
+    std::vector<unsigned char> buffer(1 << 16);
+    for (;;) {
+        ULONG needed = 0;
+        const LONG status = query(system_extended_handle_information, buffer.data(),
+                                  static_cast<ULONG>(buffer.size()), &needed);
+        if (status == status_info_length_mismatch) {
+            buffer.resize(std::max<std::size_t>(buffer.size() * 2, needed + 4096));
+            continue;
+        }
+        if (status < 0) {
+            return "null";
+        }
+        break;
+    }
+    const auto* table = reinterpret_cast<const Table*>(buffer.data());
+    std::vector<ULONG_PTR> found;
+    for (ULONG_PTR i = 0; i < table->count; ++i) {
+        const Entry& entry = table->entries[i];
+        if (entry.process_id == GetCurrentProcessId() && (entry.attributes & obj_inherit) != 0) {
+            found.push_back(entry.handle);
+        }
+    }
+    std::sort(found.begin(), found.end());
+    std::string out = "[";
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        if (i != 0) {
+            out += ',';
+        }
+        out += std::to_string(found[i]);
+    }
+    return out + "]";
+}
+
 // ---- The log -----------------------------------------------------------------
 
 void append_log(const std::wstring& path, std::string line) {
@@ -360,6 +437,9 @@ int wmain(int argc, wchar_t** argv) {
     const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
     const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
 
+    // First, before the recorder opens anything of its own.
+    const std::string inherited = inheritable_handles_json();
+
     const wchar_t* const command_line = GetCommandLineW();
     int parsed_count = 0;
     wchar_t** parsed = CommandLineToArgvW(command_line, &parsed_count);
@@ -374,7 +454,9 @@ int wmain(int argc, wchar_t** argv) {
         stream_json(in, ",\"device_type\":" + std::to_string(device_type(in)) +
                             ",\"nul_device\":" + json_bool(is_nul_device(in)) + ",\"read\":\"" +
                             stdin_read_result(in) + "\"") +
-        ",\"stdout\":" + stream_json(out) + ",\"stderr\":" + stream_json(err) + "}";
+        ",\"stdout\":" + stream_json(out) + ",\"stderr\":" + stream_json(err) +
+        ",\"std_handles\":[" + handle_value(in) + "," + handle_value(out) + "," +
+        handle_value(err) + "],\"inheritable_handles\":" + inherited + "}";
     LocalFree(parsed);
     append_log(log, start);
 

@@ -7,7 +7,9 @@ directory, removed at the end).
                     [unittest args]
 
 SignedBuild configures a build of the project in WORK/signed-build with a
-PKCS#12 file and checks what it makes: the signed exe verifies against the
+PKCS#12 file, builds it without the password, then builds the `sign` target
+with the password in that command's environment alone, and checks what it
+makes: install refuses before the signing step; the signed exe verifies against the
 throwaway root and against nothing else once changed, signing again gives
 the same bytes, install and zip carry it, the linker's output is the same
 unsigned exe as the release build's. CTest's signing_e2e test then runs that
@@ -68,6 +70,9 @@ class Pki:
                                                   start="20490101000000Z",
                                                   end="20490201000000Z")
         self.password_file = self.write("password", self.password + "\n")
+        # Only the first line is the password.
+        self.two_line_password_file = self.write(
+            "password-two-lines", self.password + "\nnot part of the password\n")
         self.wrong_password_file = self.write("wrong-password", "not the password\n")
 
     def write(self, name, text):
@@ -140,12 +145,46 @@ class SignedBuild(unittest.TestCase):
         cls.build = TracedBuild(path, OPTIONS, PKI.directory)
         cls.env = {PASSWORD_VARIABLE: PKI.password}
         settings = {"PKCS12": PKI.p12, "CA_FILE": PKI.root.cert, "TIME": str(SIGN_TIME)}
-        for step in (lambda: cls.build.configure(settings, cls.env),
-                     lambda: cls.build.build("all", cls.env)):
+        # The steps of a release: configure and build need no password.
+        for step in (lambda: cls.build.configure(settings), lambda: cls.build.build("all")):
             completed = step()
             if completed.returncode != 0:
                 raise AssertionError(f"the signed build failed:\n{cls.build.outputs[-1]}")
+        cls.signed_after_build = os.path.exists(cls.build.signed)
+        cls.install_before_signing = cls.install()
+        completed = cls.build.build("sign", cls.env)
+        if completed.returncode != 0:
+            raise AssertionError(f"signing failed:\n{cls.build.outputs[-1]}")
         cls.signed = cls.build.signed_bytes()
+
+    @classmethod
+    def install(cls):
+        """cmake --install into a fresh directory: (completed, that directory)."""
+        prefix = tempfile.mkdtemp(prefix="ssip-install-")
+        unittest.addModuleCleanup(shutil.rmtree, prefix, ignore_errors=True)
+        return cls.build.run(["cmake", "--install", cls.build.path, "--prefix", prefix]), prefix
+
+    def test_the_build_signs_nothing_and_install_waits_for_the_sign_step(self):
+        self.assertFalse(self.signed_after_build, "the default build made a signed exe")
+        completed, prefix = self.install_before_signing
+        output = fold(completed.stdout + completed.stderr)
+        self.assertNotEqual(completed.returncode, 0, output)
+        self.assertIn("no signed exe at", output)
+        self.assertIn("build the sign target first", output)
+        self.assertFalse(os.path.exists(os.path.join(prefix, "bin", "set-static-ip.exe")))
+
+    def test_install_refuses_a_signed_exe_older_than_the_linked_one(self):
+        linked = os.path.join(self.build.path, "set-static-ip.exe")
+        was = os.stat(linked)
+        signed = os.stat(self.build.signed)
+        os.utime(linked, ns=(was.st_atime_ns, signed.st_mtime_ns + 10**9))
+        try:
+            completed, _ = self.install()
+        finally:
+            os.utime(linked, ns=(was.st_atime_ns, was.st_mtime_ns))
+        output = fold(completed.stdout + completed.stderr)
+        self.assertNotEqual(completed.returncode, 0, output)
+        self.assertIn("build the sign target again", output)
 
     def test_signature_verifies_against_the_throwaway_root(self):
         result = verify(self.build.signed, PKI.root.cert)
@@ -217,9 +256,7 @@ class SignedBuild(unittest.TestCase):
         self.assertNotEqual(result.returncode, 0, result.stdout)
 
     def test_install_and_zip_carry_the_signed_exe(self):
-        prefix = tempfile.mkdtemp(prefix="ssip-install-")
-        self.addCleanup(shutil.rmtree, prefix)
-        completed = self.build.run(["cmake", "--install", self.build.path, "--prefix", prefix])
+        completed, prefix = self.install()
         self.assertEqual(completed.returncode, 0, self.build.outputs[-1])
         with open(os.path.join(prefix, "bin", "set-static-ip.exe"), "rb") as file:
             self.assertEqual(file.read(), self.signed, "cmake --install took another exe")
@@ -258,6 +295,12 @@ class SettingsTable(unittest.TestCase):
         return [
             ("PKCS#12, password from a file",
              {"PKCS12": pki.p12, "PASSWORD_FILE": pki.password_file}, {}, "ok", SIGN_TIME),
+            ("PKCS#12, password the first line of a file with two",
+             {"PKCS12": pki.p12, "PASSWORD_FILE": pki.two_line_password_file}, {}, "ok",
+             SIGN_TIME),
+            ("PEM certificate and encrypted key, password the first line of a file with two",
+             {"CERT": pki.cert, "KEY": pki.encrypted_key,
+              "PASSWORD_FILE": pki.two_line_password_file}, {}, "ok", SIGN_TIME),
             ("PKCS#12, password from the environment",
              {"PKCS12": pki.p12}, password, "ok", SIGN_TIME),
             ("PEM certificate and key", {"CERT": pki.cert, "KEY": pki.key}, {}, "ok", SIGN_TIME),

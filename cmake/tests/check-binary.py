@@ -1,0 +1,99 @@
+"""The release exe: a stripped x86-64 console program of at most 256 KiB,
+with the hardening the toolchain gives, that loads no DLL from anywhere but
+the system: every DLL it imports is a KnownDLL, which Windows maps from its
+own copy and never looks for beside the exe.
+
+    check-binary.py EXE
+
+Prints what it found, then each problem; exits 1 when there is one.
+"""
+
+import sys
+
+import pefile
+
+# The DLLs the exe may import, each with the reason it is safe to: a name in
+# HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\KnownDLLs is loaded
+# from the system's section, so no directory is searched for it.
+KNOWN_DLLS = {
+    "kernel32.dll": "a KnownDLL: processes, files, pipes, the console",
+    "msvcrt.dll": "a KnownDLL: the C run-time that MinGW-w64 builds on",
+    "advapi32.dll": "a KnownDLL: the process token, security descriptors, RtlGenRandom "
+                    "(also the stack protector's canary)",
+}
+MAX_BYTES = 256 * 1024
+
+IMAGE_FILE_RELOCS_STRIPPED = 0x0001
+IMAGE_FILE_LOCAL_SYMS_STRIPPED = 0x0008
+IMAGE_SUBSYSTEM_WINDOWS_CUI = 3
+DLL_CHARACTERISTICS = {
+    "HIGH_ENTROPY_VA": 0x0020,
+    "DYNAMIC_BASE": 0x0040,
+    "NX_COMPAT": 0x0100,
+}
+IMAGE_SCN_MEM_EXECUTE = 0x20000000
+IMAGE_SCN_MEM_WRITE = 0x80000000
+BASE_RELOCATION = pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_BASERELOC"]
+DELAY_IMPORT = pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT"]
+
+
+def problems(path):
+    """What is wrong with the exe at `path`, as a list of texts."""
+    with open(path, "rb") as file:
+        data = file.read()
+    pe = pefile.PE(data=data)
+    found = []
+
+    if pe.OPTIONAL_HEADER.Magic != pefile.OPTIONAL_HEADER_MAGIC_PE_PLUS:
+        found.append("not a PE32+ (x86-64) image")
+    if pe.OPTIONAL_HEADER.Subsystem != IMAGE_SUBSYSTEM_WINDOWS_CUI:
+        found.append("not a console (CUI) program")
+    header = pe.FILE_HEADER
+    if (not header.Characteristics & IMAGE_FILE_LOCAL_SYMS_STRIPPED
+            or header.PointerToSymbolTable or header.NumberOfSymbols):
+        found.append("symbol table not stripped")
+
+    imported = [entry.dll.decode() for entry in getattr(pe, "DIRECTORY_ENTRY_IMPORT", [])]
+    if not imported:
+        found.append("no imported DLL found in the headers at all")
+    for dll in imported:
+        print(f"imports {dll}: {KNOWN_DLLS.get(dll.lower(), 'NOT ALLOWED')}")
+        if dll.lower() not in KNOWN_DLLS:
+            found.append(f"imports {dll}, which is not one of the KnownDLLs allowed")
+    if pe.OPTIONAL_HEADER.DATA_DIRECTORY[DELAY_IMPORT].Size:
+        found.append("has delay-load imports, which are searched for like any other DLL")
+
+    characteristics = pe.OPTIONAL_HEADER.DllCharacteristics
+    for name, bit in DLL_CHARACTERISTICS.items():
+        if not characteristics & bit:
+            found.append(f"{name} is not set")
+    if (header.Characteristics & IMAGE_FILE_RELOCS_STRIPPED
+            or not pe.OPTIONAL_HEADER.DATA_DIRECTORY[BASE_RELOCATION].Size):
+        found.append("has no relocation table (it cannot be loaded at a random address)")
+
+    for section in pe.sections:
+        name = section.Name.rstrip(b"\0").decode(errors="replace")
+        flags = section.Characteristics
+        if flags & IMAGE_SCN_MEM_WRITE and flags & IMAGE_SCN_MEM_EXECUTE:
+            found.append(f"section {name} is both writable and executable")
+        if name.startswith(".debug"):
+            found.append(f"carries the debug section {name}")
+
+    print(f"size {len(data)} bytes")
+    if len(data) > MAX_BYTES:
+        found.append(f"{len(data)} bytes, more than {MAX_BYTES}")
+    return found
+
+
+def main():
+    if len(sys.argv) != 2:
+        print("usage: check-binary.py EXE", file=sys.stderr)
+        return 2
+    found = problems(sys.argv[1])
+    for problem in found:
+        print(f"{sys.argv[1]}: {problem}")
+    return 1 if found else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,52 @@
+#include "win32/ip_helper.hpp"
+
+#include <cwchar>
+#include <string>
+#include <string_view>
+
+#include "adapter_query.hpp"
+#include "failure.hpp"
+#include "win32/error.hpp"
+#include "win32/wide_text.hpp"
+
+namespace ssip::win32 {
+
+namespace {
+
+[[noreturn]] void fail_loading(std::string_view what, DWORD error) {
+    std::string message(listing_failure_prefix);
+    message += what;
+    message += ": ";
+    message += describe_error(error);
+    throw Failure(message);
+}
+
+// The function `name` of `dll`, as the pointer type `Function`.
+template <typename Function>
+Function find_function(const SystemDll& dll, const std::string& dll_name, const char* name) {
+    const FARPROC found = GetProcAddress(dll.get(), name);
+    if (found == nullptr) {
+        fail_loading("\"" + std::string(name) + "\" not found in " + dll_name, GetLastError());
+    }
+    // FARPROC stands for any function: through void* to the one it is.
+    return reinterpret_cast<Function>(reinterpret_cast<void*>(found));
+}
+
+}  // namespace
+
+IpHelper load_ip_helper(const IpHelperNames& names) {
+    const std::string dll_name = narrow_lossy(names.dll);
+    IpHelper ip_helper;
+    ip_helper.dll = SystemDll::load(names.dll);
+    if (!ip_helper.dll) {
+        fail_loading("cannot load " + dll_name + " from the system directory", GetLastError());
+    }
+    ip_helper.get_adapters_addresses = find_function<decltype(ip_helper.get_adapters_addresses)>(
+        ip_helper.dll, dll_name, names.get_adapters_addresses);
+    ip_helper.convert_interface_luid_to_index =
+        find_function<decltype(ip_helper.convert_interface_luid_to_index)>(
+            ip_helper.dll, dll_name, names.convert_interface_luid_to_index);
+    return ip_helper;
+}
+
+}  // namespace ssip::win32

@@ -1,0 +1,29 @@
+"""A local process that knows the tool's process id cannot stop the run by
+taking the names of its capture pipes first."""
+
+import os
+import shutil
+
+from e2e_case import TARGET_MAC, GroupCase, Interface, announcement, netsh_argv
+import wine_netns
+
+
+class SquattedPipeNames(GroupCase):
+    NAME = "lan-pipes"
+    INTERFACES = [Interface("other", "02:00:00:00:00:51"), Interface(NAME, TARGET_MAC)]
+
+    def test_the_run_goes_on(self):
+        # "create": the names made before the tool runs; "open": the names
+        # opened over and over while it runs.
+        for how in ("create", "open"):
+            with self.subTest(how=how):
+                tool_dir = self.group.tool_directory()
+                shutil.copy(wine_netns.probe_exe(), os.path.join(tool_dir, "wine_probe.exe"))
+                tool = wine_netns.windows_path(os.path.join(tool_dir, "set-static-ip.exe"))
+                result = self.group.run(tool_dir, ["squat-pipes", how, tool],
+                                        program="wine_probe.exe")
+                self.assertEqual(result.stderr, b"", result)
+                self.assertEqual(result.status, 0, result)
+                self.assertEqual(result.stdout, announcement(self.NAME), result)
+                self.assertEqual([run["wmain_argv"] for run in result.runs],
+                                 [netsh_argv(self.NAME)])
