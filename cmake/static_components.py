@@ -18,6 +18,9 @@ import sys
 # (name, the archives and objects the link takes from it (what g++ -static
 # -Wl,--trace lists; libpthread.a is winpthreads under its POSIX name), SPDX
 # licence expression of what is linked, a note on that licence)
+GCC_EXCEPTION = "GPL-3.0-or-later WITH GCC-exception-3.1"
+GCC_EXCEPTION_NOTE = ("The GCC Runtime Library Exception allows the run-time's use in a program "
+                      "under any licence.")
 COMPONENTS = [
     ("mingw-w64 run-time", ["crt2.o", "libmingw32.a", "libmingwex.a", "libmoldname.a",
                             "libmsvcrt.a"],
@@ -27,12 +30,11 @@ COMPONENTS = [
      "lists each with its text."),
     ("winpthreads", ["libpthread.a"], "MIT AND BSD-3-Clause",
      "clock.c and nanosleep.c are in the public domain."),
-    ("libstdc++", ["libstdc++.a"], "GPL-3.0-or-later WITH GCC-exception-3.1",
-     "The GCC Runtime Library Exception allows the run-time's use in a program under any "
-     "licence."),
-    ("libgcc", ["libgcc.a", "libgcc_eh.a", "crtbegin.o", "crtend.o"], "GPL-3.0-or-later WITH GCC-exception-3.1",
-     "The GCC Runtime Library Exception allows the run-time's use in a program under any "
-     "licence."),
+    ("libstdc++", ["libstdc++.a"], GCC_EXCEPTION, GCC_EXCEPTION_NOTE),
+    ("libgcc", ["libgcc.a", "libgcc_eh.a", "crtbegin.o", "crtend.o"], GCC_EXCEPTION,
+     GCC_EXCEPTION_NOTE),
+    # The stack protector's run-time (-fstack-protector-strong).
+    ("libssp", ["libssp.a", "libssp_nonshared.a"], GCC_EXCEPTION, GCC_EXCEPTION_NOTE),
 ]
 
 

@@ -20,11 +20,11 @@ with, each under its own licence:
 
 {table}
 
-libstdc++ and libgcc are under the GNU General Public License, version 3 or
-later, with the GCC Runtime Library Exception, version 3.1: a program that
-GCC compiled (an "Eligible Compilation Process") may carry these run-time
-parts under terms of its own choice, so they leave the exe's own licence as
-it is.
+libstdc++, libgcc and libssp are under the GNU General Public License,
+version 3 or later, with the GCC Runtime Library Exception, version 3.1: a
+program that GCC compiled (an "Eligible Compilation Process") may carry
+these run-time parts under terms of its own choice, so they leave the exe's
+own licence as it is.
 
 What follows is the copyright file of each Debian package the parts were
 taken from, as installed on the build machine, with the licence texts it
