@@ -11,7 +11,7 @@ What is counted:
   wall  from starting wine64 until it has exited (the program has waited for
         netsh by then);
   cpu   user + system time of every process of the run: the wine64 process
-        of the program and the netsh stand-in it starts. Wine starts a new
+        of the program and the netsh recorder it starts. Wine starts a new
         Windows process detached from its parent, so this script makes
         itself the child subreaper and reaps those orphans to have their
         times in RUSAGE_CHILDREN. The wineserver is one shared process that
@@ -49,7 +49,7 @@ def process_ticks(pid):
 
 
 def reap_orphans(deadline_s=5.0):
-    """Waits for every process left over from a run (the netsh stand-in)."""
+    """Waits for every process left over from a run (the netsh recorder)."""
     end = time.monotonic() + deadline_s
     while True:
         try:

@@ -1,15 +1,15 @@
 #!/usr/bin/env python3
 """The benchmark's sizes, each in a namespace of the tests' fixture.
 
-    bench/run.py --build DIR --target-mac MAC [--pairs N] [--warmup N]
+    bench/run.py --build DIR [--pairs N] [--warmup N]
 
 Run by bench/run once it has built DIR. For each size (3 and 120 adapters:
 loopback and veth ends, the first of them with the target address) it opens
 a wine_netns group whose namespace holds exactly those adapters (the veth
 peers sit in a second namespace) on a copy of DIR's template prefix, checks
 that the baseline lists them with one match, and runs bench/measure.py inside
-the namespace. Both programs start the recording netsh stand-in, placed as
-netsh.exe beside each.
+the namespace. Both programs start the netsh recorder, placed as netsh.exe
+beside each. The target address is the one DIR's exe was built with.
 """
 
 import argparse
@@ -29,15 +29,15 @@ SIZES = (3, 120)
 RUN_TIMEOUT = 60
 
 
-def interfaces(adapters, target_mac):
+def interfaces(adapters):
     """The adapters after loopback: the target, then others."""
-    macs = [target_mac] + [f"02:00:00:00:{i // 256:02x}:{i % 256:02x}"
-                           for i in range(2, adapters)]
+    macs = [wine_netns.built_in_settings().target_mac] + [
+        wine_netns.other_mac(i) for i in range(2, adapters)]
     return [Interface(f"b{i}", mac) for i, mac in enumerate(macs, 1)]
 
 
 def measure_size(options, template, adapters):
-    with wine_netns.Group(template, interfaces(adapters, options.target_mac),
+    with wine_netns.Group(template, interfaces(adapters),
                           namespace=f"ssip-bench-{os.getpid()}", peer_namespace=True) as group:
         tool_dir = group.tool_directory()
         baseline_dir = group.directory("baseline")
@@ -70,26 +70,23 @@ def measure_size(options, template, adapters):
         if measured.returncode != 0:
             # measure.py has said why; the namespace still goes on the way out.
             sys.exit(measured.returncode if measured.returncode > 0 else 1)
-        # Every timed and warm-up run started the stand-in exactly once.
+        # Every timed and warm-up run started the recorder exactly once.
         starts = len([entry for entry in wine_netns.read_log(log)
                       if isinstance(entry, dict) and entry["event"] == "start"])
         if starts != runs:
-            sys.exit(f"error: the stand-in ran {starts} times, expected {runs}")
+            sys.exit(f"error: the netsh recorder ran {starts} times, expected {runs}")
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", required=True, help="the build directory")
-    parser.add_argument("--target-mac", required=True, help="as the tool was built with")
     parser.add_argument("--pairs", type=int, default=30)
     parser.add_argument("--warmup", type=int, default=3)
     options = parser.parse_args()
     wine_netns.end_on_signals()
     sys.stdout.reconfigure(line_buffering=True)  # in order with measure.py's lines
 
-    wine_netns.use_binaries(os.path.join(options.build, "set-static-ip.exe"),
-                            os.path.join(options.build, "tests", "netsh_recorder.exe"),
-                            os.path.join(options.build, "tests", "wine_probe.exe"))
+    wine_netns.use_build(options.build)
     # A Wine prefix made once per build directory, copied for each size.
     template = os.path.join(options.build, "bench-wineprefix")
     wine_netns.make_template_prefix(template)

@@ -6,13 +6,12 @@
 Run by scripts/demo once it has built BUILD_DIR (the windows preset). Says
 what the exe built there looks for, makes a namespace with four adapters
 (one that matches, one near miss), and runs set-static-ip.exe there under
-Wine three times with the recording stand-in as netsh.exe: netsh takes the
+Wine three times with the netsh recorder as netsh.exe: netsh takes the
 change (status 0), netsh refuses it (status 1), and what netsh was handed.
 Exits 0 when each run ended as it should, 1 otherwise.
 """
 
 import os
-import re
 import subprocess
 import sys
 
@@ -29,19 +28,9 @@ REFUSAL = "The requested operation requires elevation (Run as administrator)."
 REFUSAL_MODE = f"out:{REFUSAL}%0D%0A,exit:1"
 
 
-def built_settings(build):
-    """The hardware address (upper case, as the tool compares it), address
-    and mask that the exe in `build` was built with."""
-    with open(os.path.join(build, "CMakeCache.txt"), encoding="utf-8") as file:
-        cache = dict(re.findall(r"^(SET_STATIC_IP_\w+):\w+=(.*)$", file.read(), re.M))
-    return (cache["SET_STATIC_IP_TARGET_MAC"].upper(), cache["SET_STATIC_IP_ADDRESS"],
-            cache["SET_STATIC_IP_MASK"])
-
-
 def near_miss(mac):
     """`mac` with its last byte changed: one bit away, and no match."""
-    head, last = mac.rsplit(":", 1)
-    return f"{head}:{int(last, 16) ^ 1:02X}"
+    return wine_netns.mac_with_byte_changed(mac, 5, 0x01)
 
 
 def say(text=""):
@@ -69,19 +58,22 @@ def run(group, mode):
 def main():
     build = sys.argv[1]
     wine_netns.end_on_signals()
-    wine_netns.use_binaries(os.path.join(build, "set-static-ip.exe"),
-                            os.path.join(build, "tests", "netsh_recorder.exe"),
-                            os.path.join(build, "tests", "wine_probe.exe"))
+    wine_netns.use_build(build)
     # The end-to-end tests' template prefix of this build (tests/CMakeLists.txt).
     template = os.path.abspath(os.path.join(build, "e2e-wineprefix"))
-    target, address, mask = built_settings(build)
+    # What the exe holds: the hardware address in the upper-case form the
+    # tool compares, the address and the mask.
+    settings = wine_netns.built_in_settings()
+    target, address, mask = settings.target_mac, settings.static_ip, settings.subnet_mask
 
     # Linux interface names hold no space (see run 3); the matching one has
     # a double quote instead, which the command line must carry as well.
     match_name = 'Ethernet"2"'
     interfaces = [
-        Interface("Wi-Fi", "02:00:00:00:00:01"), Interface(match_name, target),
-        Interface("VPN", "02:00:00:00:00:02"), Interface("Büro-LAN", near_miss(target)),
+        Interface("Wi-Fi", wine_netns.other_mac(1)),
+        Interface(match_name, target.lower()),
+        Interface("VPN", wine_netns.other_mac(2)),
+        Interface("Büro-LAN", near_miss(target).lower()),
     ]
     namespace = f"ssip-demo-{os.getpid()}"
 
@@ -90,7 +82,7 @@ def main():
     say()
     say("It runs here under Wine, in a throwaway network namespace of its own")
     say(f"({namespace}), whose only adapters are made by this demo. The netsh.exe beside")
-    say("it is the tests' recording stand-in (tests/netsh_recorder): it changes nothing")
+    say("it is the tests' netsh recorder (tests/netsh_recorder): it changes nothing")
     say("and logs how it was started. Nothing on this machine changes, and the")
     say("namespace and its files are removed at the end.")
     say()
@@ -120,7 +112,7 @@ def main():
         ok &= first.status == 0 and len(first.runs) == 1
 
         say()
-        say("Run 2: netsh refuses, as it does without elevation (the stand-in prints")
+        say("Run 2: netsh refuses, as it does without elevation (the recorder prints")
         say(f'"{REFUSAL}" and exits 1).')
         say("The tool passes netsh's words on to standard error and ends with 1.")
         second = run(group, REFUSAL_MODE)
@@ -128,7 +120,7 @@ def main():
         ok &= second.status == 1 and REFUSAL.encode() in second.stderr
 
         say()
-        say("Run 3: what netsh was handed in run 1, as the stand-in recorded it. The tool")
+        say("Run 3: what netsh was handed in run 1, as the recorder logged it. The tool")
         say("writes the adapter's name so that netsh reads it back unchanged: a name")
         say("with a space or a tab goes in double quotes, and a double quote inside it")
         say('gets a backslash. On Windows, "Ethernet 2" stands as name= "Ethernet 2".')

@@ -8,13 +8,14 @@
 
 namespace ssip {
 
-std::string announcement_line(std::string_view name, std::string_view address) {
+std::string announcement_line(std::string_view name, std::string_view address,
+                              std::string_view mask) {
     std::string line = "netsh interface ipv4 set address name=\"";
     line += name;
     line += "\" static ";
     line += address;
     line += ' ';
-    line += settings::subnet_mask;
+    line += mask;
     line += " \n";
     return line;
 }
@@ -42,7 +43,7 @@ bool run_scan(Platform& platform) {
         if (!adapter.mac || *adapter.mac != target_mac) {
             continue;
         }
-        announce(platform, announcement_line(adapter.name, static_ip));
+        announce(platform, announcement_line(adapter.name, static_ip, settings::subnet_mask));
         if (!set_adapter_address(platform, adapter.name, static_ip)) {
             every_change_taken = false;
         }

@@ -13,8 +13,10 @@ namespace ssip {
 // inside quotes without escaping, and the line ends with a space before the
 // line feed: scripts that read the tool's output match this exact text, so
 // it stays as it is. (It shows "name=" joined to the quoted name, while the
-// command itself passes them as two arguments.)
-std::string announcement_line(std::string_view name, std::string_view address);
+// command itself passes them as two arguments.) The scan passes the built-in
+// address and mask.
+std::string announcement_line(std::string_view name, std::string_view address,
+                              std::string_view mask);
 
 // Walks the adapter list once and configures every match in list order,
 // going on past a netsh that refused the change. Returns false when netsh

@@ -7,7 +7,8 @@
 
 namespace ssip {
 
-std::vector<std::string> netsh_arguments(std::string_view name, std::string_view address) {
+std::vector<std::string> netsh_arguments(std::string_view name, std::string_view address,
+                                         std::string_view mask) {
     return {
         "interface",
         "ipv4",
@@ -17,7 +18,7 @@ std::vector<std::string> netsh_arguments(std::string_view name, std::string_view
         std::string(name),
         "static",
         std::string(address),
-        std::string(settings::subnet_mask),
+        std::string(mask),
     };
 }
 
@@ -162,7 +163,8 @@ std::string find_executable(Platform& platform, std::string_view program) {
 }
 
 bool set_adapter_address(Platform& platform, std::string_view name, std::string_view address) {
-    const std::vector<std::string> arguments = netsh_arguments(name, address);
+    const std::vector<std::string> arguments =
+        netsh_arguments(name, address, settings::subnet_mask);
     const std::string application = find_executable(platform, netsh_program);
     const std::string command_line = build_command_line(netsh_program, arguments);
     const ChildResult result = platform.run_captured(application, command_line);

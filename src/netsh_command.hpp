@@ -12,9 +12,12 @@ namespace ssip {
 
 inline constexpr std::string_view netsh_program = "netsh";
 
-// The nine arguments after the program name. "name=" and the adapter name
-// are two separate arguments.
-std::vector<std::string> netsh_arguments(std::string_view name, std::string_view address);
+// The nine arguments after the program name, the last of them `mask`.
+// "name=" is an argument of its own and the adapter name the next one, never
+// one "name=<adapter>" argument: netsh takes the keyword apart from its value,
+// so the pair stays split even though the announcement line shows it joined.
+std::vector<std::string> netsh_arguments(std::string_view name, std::string_view address,
+                                         std::string_view mask);
 
 // Appends one argument to a command line the way the Microsoft C run-time
 // (and CommandLineToArgvW) will split it back:
@@ -58,7 +61,8 @@ std::string join_path(std::string_view directory, std::string_view file);
 // is not a place of its own. Throws Failure "program not found".
 std::string find_executable(Platform& platform, std::string_view program);
 
-// Runs netsh for one adapter and returns once it has exited. True when it
+// Runs netsh for one adapter, with `address` and the built-in mask, and
+// returns once it has exited. True when it
 // exited with status 0; otherwise it has written netsh_failure_report() to
 // standard error, with what netsh wrote. Throws Failure when netsh cannot be
 // started or followed to its end.

@@ -17,7 +17,7 @@ namespace ssip {
 // One network adapter as the system lists it: what the scan needs of it.
 struct AdapterEntry {
     std::string name;                // friendly name
-    std::optional<std::string> mac;  // "3A:E8:...", absent when the adapter has none
+    std::optional<std::string> mac;  // format_mac()'s text; absent when the adapter has none
 };
 
 // What became of a write to standard output. The rules for what to do about

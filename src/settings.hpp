@@ -1,6 +1,8 @@
-// The tool's built-in configuration. These are constants of the program: the
-// tool reads no argument, variable or file. A build may set other values
-// through the compile definitions below.
+// The tool's built-in configuration. These are constants of the program,
+// fixed when it is built: no argument, file or environment variable changes
+// them. (The one variable the tool reads is PATH, as the last place to look
+// for netsh.exe.) A build sets other values through the compile definitions
+// below, which CMake passes from its SET_STATIC_IP_* settings.
 #pragma once
 
 #include <string_view>

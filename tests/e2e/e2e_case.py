@@ -1,15 +1,16 @@
-"""What the end-to-end cases share: the expected texts and a test class that
-owns one Group for all its tests."""
+"""What the end-to-end cases share: the built-in settings of the tool under
+test and the texts they give, and a test class that owns one Group for all
+its tests."""
 
 import os
 import re
 import unittest
 
 import wine_netns
-from wine_netns import TARGET_MAC, Interface  # noqa: F401  (re-exported for the cases)
-
-ADDRESS = "192.168.55.100"
-MASK = "255.255.255.0"
+# What the tool was built with (run_e2e.py names its build's settings file),
+# and the fixture's pieces the cases use.
+from wine_netns import ADDRESS, MASK, TARGET_MAC  # noqa: F401
+from wine_netns import Interface, mac_with_byte_changed, other_mac  # noqa: F401
 
 
 def announcement(name):
@@ -28,6 +29,12 @@ def netsh_command_line(written_name):
     return f'"netsh" interface ipv4 set address name= {written_name} static {ADDRESS} {MASK}'
 
 
+def near_target(index, flip):
+    """The target with the bits `flip` of byte `index` inverted: an address
+    that must not match."""
+    return mac_with_byte_changed(TARGET_MAC, index, flip)
+
+
 def terminal_text(shown):
     """What a terminal shows of Wine's console output `shown` (bytes): cursor
     moves forward as the spaces they stand for, the other control sequences
@@ -37,27 +44,43 @@ def terminal_text(shown):
     return re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", shown).replace(b"\r", b"")
 
 
-def other_mac(n):
-    """A hardware address that is not the target (locally administered)."""
-    return f"02:00:00:00:{n // 256:02X}:{n % 256:02X}"
-
-
 class GroupCase(unittest.TestCase):
-    """Subclasses set INTERFACES (and SYSTEM_NETSH); self.group is theirs."""
+    """Subclasses set INTERFACES (and SYSTEM_NETSH); self.group is theirs.
+
+    With SSIP_E2E_KEEP=1, a group one of whose tests failed is kept rather
+    than removed (wine_netns.Group.keep())."""
 
     INTERFACES = []
     SYSTEM_NETSH = True
 
     @classmethod
     def setUpClass(cls):
+        cls.failed = []
         cls.group = wine_netns.Group(os.environ["SSIP_E2E_TEMPLATE"], cls.INTERFACES,
                                      system_netsh=cls.SYSTEM_NETSH)
         cls.group.__enter__()
-        cls.addClassCleanup(cls.group.close)
+        cls.addClassCleanup(cls.leave_group)
 
-    def assert_recorded_by_stand_in(self, run, directory):
-        """The run was the recorder copied as netsh.exe into `directory`, not
-        any other netsh (Wine's own among them)."""
+    @classmethod
+    def leave_group(cls):
+        if cls.failed and wine_netns.keep_requested():
+            cls.group.keep("failed: " + ", ".join(cls.failed))
+        else:
+            cls.group.close()
+
+    def run(self, result=None):
+        """Runs the test and notes in `failed` the ones that failed."""
+        if result is None:
+            return super().run(result)
+        before = len(result.failures) + len(result.errors)
+        outcome = super().run(result)
+        if len(result.failures) + len(result.errors) > before:
+            type(self).failed.append(self.id())
+        return outcome
+
+    def assert_started_the_recorder(self, run, directory):
+        """The run was the netsh recorder copied as netsh.exe into
+        `directory`, not any other netsh (Wine's own among them)."""
         self.assertEqual(run["module"],
                          wine_netns.windows_path(os.path.join(directory, "netsh.exe")))
 

@@ -4,13 +4,13 @@ taking the names of its capture pipes first."""
 import os
 import shutil
 
-from e2e_case import TARGET_MAC, GroupCase, Interface, announcement, netsh_argv
+from e2e_case import TARGET_MAC, GroupCase, Interface, announcement, netsh_argv, other_mac
 import wine_netns
 
 
 class SquattedPipeNames(GroupCase):
     NAME = "lan-pipes"
-    INTERFACES = [Interface("other", "02:00:00:00:00:51"), Interface(NAME, TARGET_MAC)]
+    INTERFACES = [Interface("other", other_mac(0x51)), Interface(NAME, TARGET_MAC)]
 
     def test_the_run_goes_on(self):
         # "create": the names made before the tool runs; "open": the names

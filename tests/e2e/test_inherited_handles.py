@@ -6,7 +6,7 @@ import re
 import shutil
 import time
 
-from e2e_case import TARGET_MAC, GroupCase, Interface
+from e2e_case import TARGET_MAC, GroupCase, Interface, other_mac
 import wine_netns
 
 NETSH_SLEEP_MS = 4000
@@ -14,7 +14,7 @@ NETSH_SLEEP_MS = 4000
 
 class InheritedHandles(GroupCase):
     NAME = "lan-handles"
-    INTERFACES = [Interface("other", "02:00:00:00:00:41"), Interface(NAME, TARGET_MAC)]
+    INTERFACES = [Interface("other", other_mac(0x41)), Interface(NAME, TARGET_MAC)]
 
     def test_netsh_inherits_exactly_its_standard_handles(self):
         # The tool's own standard handles are inheritable (Wine makes them so)

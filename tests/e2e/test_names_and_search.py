@@ -38,7 +38,7 @@ class AdapterNames(GroupCase):
         self.assertEqual(len(result.runs), len(NAMES), result)
         for (name, written), run in zip(NAMES, result.runs):
             with self.subTest(name=name):
-                self.assert_recorded_by_stand_in(run, tool_dir)
+                self.assert_started_the_recorder(run, tool_dir)
                 self.assertEqual(run["command_line"], netsh_command_line(written))
                 self.assertEqual(run["command_line_to_argv"], netsh_argv(name))
                 self.assertEqual(run["wmain_argv"], netsh_argv(name))
@@ -90,5 +90,5 @@ class ExecutableSearch(GroupCase):
                     self.assertEqual(result.stderr, b"", result)
                     self.assertEqual(result.status, 0, result)
                     self.assertEqual(len(result.runs), 1, result)
-                    self.assert_recorded_by_stand_in(result.runs[0],
+                    self.assert_started_the_recorder(result.runs[0],
                                                      tool_dir if found == "tool" else cwd)

@@ -7,7 +7,7 @@ import os
 import re
 import shutil
 
-from e2e_case import TARGET_MAC, GroupCase, Interface, announcement, netsh_argv
+from e2e_case import TARGET_MAC, GroupCase, Interface, announcement, netsh_argv, other_mac
 import wine_netns
 
 # The DLLs planted: the one the tool lists adapters with, and one that Wine's
@@ -24,7 +24,7 @@ def planted_dll():
 
 class PlantedDll(GroupCase):
     NAME = "lan-planted"
-    INTERFACES = [Interface("other", "02:00:00:00:00:31"), Interface(NAME, TARGET_MAC)]
+    INTERFACES = [Interface("other", other_mac(0x31)), Interface(NAME, TARGET_MAC)]
 
     def plant(self, name):
         """A tool directory with the stand-in beside the exe as `name`, and

@@ -5,18 +5,26 @@ import os
 import re
 import shutil
 
-from e2e_case import (TARGET_MAC, GroupCase, Interface, announcement, netsh_argv,
-                      netsh_command_line, other_mac)
+from e2e_case import (ADDRESS, TARGET_MAC, GroupCase, Interface, announcement, near_target,
+                      netsh_argv, netsh_command_line, other_mac)
 import wine_netns
 
 
+def reversed_target():
+    """The target's bytes in reverse order, bit 0 of the new first byte
+    cleared (a veth adapter takes no group address)."""
+    values = [int(byte, 16) for byte in reversed(TARGET_MAC.split(":"))]
+    values[0] &= 0xFE
+    return ":".join(f"{value:02X}" for value in values)
+
+
 class NoAdapterMatches(GroupCase):
-    INTERFACES = [
-        Interface("last-byte", "3A:E8:67:9D:62:09"),  # differs only in the last byte
-        Interface("first-byte", "3E:E8:67:9D:62:08"),
-        Interface("reversed", "08:62:9D:67:E8:3A"),
+    INTERFACES = [interface for interface in [
+        Interface("last-byte", near_target(5, 0x01)),  # differs only in the last byte
+        Interface("first-byte", near_target(0, 0x04)),
+        Interface("reversed", reversed_target()),
         Interface("other", other_mac(1)),
-    ]
+    ] if interface.mac != TARGET_MAC]  # a target that reads the same both ways
 
     def test_nothing_written_and_netsh_never_started(self):
         result = self.group.run()
@@ -29,7 +37,7 @@ class NoAdapterMatches(GroupCase):
 class OneAdapterMatches(GroupCase):
     NAME = "lan-target"
     INTERFACES = [
-        Interface("near", "3A:E8:67:9D:62:09"),
+        Interface("near", near_target(5, 0x01)),
         Interface(NAME, TARGET_MAC),
     ]
 
@@ -42,7 +50,7 @@ class OneAdapterMatches(GroupCase):
         self.assertEqual(len(result.runs), 1, result)
         self.assert_exited_in_order(result)
         run = result.runs[0]
-        self.assert_recorded_by_stand_in(run, tool_dir)
+        self.assert_started_the_recorder(run, tool_dir)
         self.assertEqual(run["command_line"], netsh_command_line(self.NAME))
         for parser in ("command_line_to_argv", "wmain_argv"):
             with self.subTest(parser=parser):
@@ -64,7 +72,8 @@ class OneAdapterMatches(GroupCase):
                 self.assertEqual(run[stream], {"type": "pipe", "console": False})
 
     def test_arguments_given_to_the_tool_change_nothing(self):
-        for args in ([], ["--help"], ["/?"], ["", "x y", '"q"'], [TARGET_MAC, "10.0.0.1"]):
+        other_address = "10.0.0.1" if ADDRESS != "10.0.0.1" else "10.0.0.2"
+        for args in ([], ["--help"], ["/?"], ["", "x y", '"q"'], [TARGET_MAC, other_address]):
             with self.subTest(args=args):
                 result = self.group.run(args=args)
                 self.assertEqual(result.stdout, announcement(self.NAME), result)
@@ -143,7 +152,7 @@ class TwoAdaptersMatch(GroupCase):
     INTERFACES = [
         Interface("aa-other", other_mac(2)),
         Interface("zz-first", TARGET_MAC),
-        Interface("mm-other", "3A:E8:67:9D:62:18"),
+        Interface("mm-other", near_target(5, 0x10)),
         Interface("aa-second", TARGET_MAC),
     ]
 

@@ -1,10 +1,11 @@
-// netsh_recorder: a stand-in for netsh.exe that records how it was started.
+// The netsh recorder: takes the place of netsh.exe and records how it was
+// started.
 //
 // Copied as netsh.exe beside set-static-ip.exe (the first place the tool
 // looks), it shows what the tool would have asked the real netsh to do,
 // without touching any adapter. Used by the end-to-end tests, the command
-// line property test and the demo; anything else may reuse it through the
-// interface below, which is kept stable.
+// line property test, the demo and the benchmark; anything else may reuse it
+// through the interface below, which is kept stable.
 //
 // Environment:
 //

@@ -3,8 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "built_in_values.hpp"
 #include "failure.hpp"
 #include "fake_platform.hpp"
+#include "settings.hpp"
 
 namespace ssip {
 namespace {
@@ -15,38 +19,48 @@ using testing::FakePlatform;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using testing::line_for;
+using testing::lower_case;
 using testing::target;
+using testing::target_with_byte_changed;
 
 // ---- Announcement line --------------------------------------------------------
 
 TEST(AnnouncementLine, MatchesTheDocumentedBytes) {
-    EXPECT_EQ(announcement_line("Ethernet 2", "192.168.55.100"),
+    EXPECT_EQ(announcement_line("Ethernet 2", "192.168.55.100", "255.255.255.0"),
               "netsh interface ipv4 set address name=\"Ethernet 2\" static 192.168.55.100 "
               "255.255.255.0 \n");
-    EXPECT_EQ(announcement_line("", "192.168.55.100"),
+    EXPECT_EQ(announcement_line("", "192.168.55.100", "255.255.255.0"),
               "netsh interface ipv4 set address name=\"\" static 192.168.55.100 255.255.255.0 \n");
     // The name is shown as it is: no escaping of quotes or backslashes.
-    EXPECT_EQ(announcement_line("a\"b\\", "1.2.3.4"),
-              "netsh interface ipv4 set address name=\"a\"b\\\" static 1.2.3.4 255.255.255.0 \n");
+    EXPECT_EQ(announcement_line("a\"b\\", "1.2.3.4", "255.0.0.0"),
+              "netsh interface ipv4 set address name=\"a\"b\\\" static 1.2.3.4 255.0.0.0 \n");
 }
 
 // ---- The scan -------------------------------------------------------------------
 
+// The netsh run for `name` (as the command line writes it) with the built-in
+// address and mask.
 std::string run_for(const std::string& name) {
     return "C:\\Windows\\system32\\netsh.exe | \"netsh\" interface ipv4 set address name= " + name +
-           " static 192.168.55.100 255.255.255.0";
+           " static " + std::string(settings::static_ip) + " " + std::string(settings::subnet_mask);
 }
 
 TEST(Scan, NoMatchWritesNothingAndRunsNothing) {
+    std::string dashes = target;
+    std::replace(dashes.begin(), dashes.end(), ':', '-');
     FakePlatform platform;
     platform.adapters = {
         adapter("lo", std::nullopt),
-        adapter("one off", "3A:E8:67:9D:62:09"),
-        adapter("lower", "3a:e8:67:9d:62:08"),
-        adapter("dashes", "3A-E8-67-9D-62-08"),
-        adapter("long", "3A:E8:67:9D:62:08:00:00"),
-        adapter("short", "3A:E8:67:9D:62"),
+        adapter("one off", target_with_byte_changed(5, 0x01)),
+        adapter("first off", target_with_byte_changed(0, 0x80)),
+        adapter("dashes", dashes),
+        adapter("long", target + ":00:00"),
+        adapter("short", target.substr(0, target.size() - 3)),
     };
+    // Only a target with hexadecimal letters has a lower-case form of its own.
+    if (lower_case(target) != target) {
+        platform.adapters.push_back(adapter("lower", lower_case(target)));
+    }
     EXPECT_TRUE(run_scan(platform));
     EXPECT_THAT(platform.events(), ElementsAre("list"));
 }
@@ -54,9 +68,11 @@ TEST(Scan, NoMatchWritesNothingAndRunsNothing) {
 TEST(Scan, EveryMatchIsHandledInListOrder) {
     FakePlatform platform;
     platform.adapters = {
-        adapter("other", "00:11:22:33:44:55"), adapter("First", target),
-        adapter("none", std::nullopt),         adapter("Second", target),
-        adapter("after", "3A:E8:67:9D:62:07"),
+        adapter("other", target_with_byte_changed(2, 0xFF)),
+        adapter("First", target),
+        adapter("none", std::nullopt),
+        adapter("Second", target),
+        adapter("after", target_with_byte_changed(5, 0x0F)),
     };
     EXPECT_TRUE(run_scan(platform));
     EXPECT_THAT(platform.events(),

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "adapter_scan.hpp"
 #include "platform.hpp"
 
 namespace ssip::testing {
@@ -129,14 +128,6 @@ class FakePlatform : public Platform {
         log.push_back("stderr " + std::string(text));
     }
 };
-
-// The built-in hardware address, and the line announcing an adapter with
-// the built-in address.
-inline const std::string target = "3A:E8:67:9D:62:08";
-
-inline std::string line_for(const std::string& name) {
-    return announcement_line(name, "192.168.55.100");
-}
 
 // A child that ended with `status` after writing `out` and `err`.
 inline ChildResult child_result(std::uint32_t status, std::string_view out = {},

@@ -9,6 +9,7 @@
 #include "argv_parser.hpp"
 #include "failure.hpp"
 #include "fake_platform.hpp"
+#include "settings.hpp"
 
 namespace ssip {
 namespace {
@@ -36,9 +37,12 @@ std::string failure_of(const std::function<void()>& action) {
 // ---- Argument list and command line -----------------------------------------
 
 TEST(NetshArguments, AreTheNineInOrder) {
-    EXPECT_THAT(netsh_arguments("Ethernet 2", "192.168.55.100"),
+    EXPECT_THAT(netsh_arguments("Ethernet 2", "192.168.55.100", "255.255.255.0"),
                 ElementsAre("interface", "ipv4", "set", "address", "name=", "Ethernet 2", "static",
                             "192.168.55.100", "255.255.255.0"));
+    EXPECT_THAT(netsh_arguments("LAN", "10.0.0.5", "255.255.0.0"),
+                ElementsAre("interface", "ipv4", "set", "address", "name=", "LAN", "static",
+                            "10.0.0.5", "255.255.0.0"));
 }
 
 struct QuoteCase {
@@ -74,22 +78,25 @@ INSTANTIATE_TEST_SUITE_P(
                       QuoteCase{"\xe7\xbd\x91 \xe5\x8d\xa1", "\"\xe7\xbd\x91 \xe5\x8d\xa1\""}));
 
 TEST(CommandLine, ForEthernet2) {
-    EXPECT_EQ(build_command_line(netsh_program, netsh_arguments("Ethernet 2", "192.168.55.100")),
+    EXPECT_EQ(build_command_line(netsh_program,
+                                 netsh_arguments("Ethernet 2", "192.168.55.100", "255.255.255.0")),
               "\"netsh\" interface ipv4 set address name= \"Ethernet 2\" static 192.168.55.100 "
               "255.255.255.0");
 }
 
 TEST(CommandLine, ForLan) {
-    EXPECT_EQ(build_command_line(netsh_program, netsh_arguments("LAN", "192.168.55.100")),
+    EXPECT_EQ(build_command_line(netsh_program,
+                                 netsh_arguments("LAN", "192.168.55.100", "255.255.255.0")),
               "\"netsh\" interface ipv4 set address name= LAN static 192.168.55.100 255.255.255.0");
 }
 
 TEST(CommandLine, NulInAnyArgumentFailsBeforeAnythingStarts) {
     using namespace std::string_literals;
     for (const std::string& name : {"a\0b"s, "\0"s, "x\0"s}) {
-        EXPECT_EQ(
-            failure_of([&] { build_command_line("netsh", netsh_arguments(name, "1.2.3.4")); }),
-            "failed to execute process: nul byte found in provided data");
+        EXPECT_EQ(failure_of([&] {
+                      build_command_line("netsh", netsh_arguments(name, "1.2.3.4", "255.0.0.0"));
+                  }),
+                  "failed to execute process: nul byte found in provided data");
     }
     EXPECT_EQ(failure_of([] { build_command_line("net\0sh"s, {}); }),
               "failed to execute process: nul byte found in provided data");
@@ -266,10 +273,12 @@ TEST(FindExecutable, RelativeCandidateIsMadeAbsoluteBeforeTheTest) {
 TEST(SetAdapterAddress, StartsTheFoundNetshWithTheCommandLine) {
     FakePlatform platform;
     platform.files.insert("C:\\tools\\netsh.exe");
-    set_adapter_address(platform, "x y\\", "192.168.55.100");
+    set_adapter_address(platform, "x y\\", "10.1.2.3");
+    // The address given, then the built-in mask.
     EXPECT_THAT(platform.entries_with_prefix("run "),
                 ElementsAre("C:\\tools\\netsh.exe | \"netsh\" interface ipv4 set address name= "
-                            "\"x y\\\\\" static 192.168.55.100 255.255.255.0"));
+                            "\"x y\\\\\" static 10.1.2.3 " +
+                            std::string(settings::subnet_mask)));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "built_in_values.hpp"
 #include "failure.hpp"
 #include "fake_platform.hpp"
 #include "run_tool.hpp"
@@ -21,6 +22,7 @@ using testing::FakePlatform;
 using ::testing::IsEmpty;
 using testing::line_for;
 using testing::target;
+using testing::target_with_byte_changed;
 
 // ---- What netsh answered ------------------------------------------------------------
 
@@ -175,7 +177,7 @@ TEST(RunTool, EveryWayOutEarlyIsStatus101WithItsReason) {
 
 TEST(RunTool, ACompleteRunIsStatus0AndQuiet) {
     FakePlatform platform;
-    platform.adapters = {adapter("A", target), adapter("other", "00:11:22:33:44:55")};
+    platform.adapters = {adapter("A", target), adapter("other", target_with_byte_changed(1, 0x10))};
     EXPECT_EQ(run_tool(platform), 0);
     EXPECT_THAT(platform.entries_with_prefix("stderr "), IsEmpty());
     EXPECT_EQ(platform.entries_with_prefix("run ").size(), 1u);

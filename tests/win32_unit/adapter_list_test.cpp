@@ -8,6 +8,7 @@
 
 #include <deque>
 
+#include "built_in_values.hpp"
 #include "failure.hpp"
 #include "fake_platform.hpp"
 #include "run_tool.hpp"
@@ -16,6 +17,7 @@ namespace ssip {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 // A chain of IP_ADAPTER_ADDRESSES records with only the fields the listing
@@ -60,17 +62,26 @@ struct ScriptedIndex {
     }
 };
 
-RecordChain mac_lengths_chain() {
+// Records with no hardware address, with the six bytes `mac`, with `mac`
+// and two more bytes, and with a length over the eight bytes a record holds.
+RecordChain mac_lengths_chain(const std::vector<BYTE>& mac) {
     RecordChain chain;
     chain.add(L"Loopback Pseudo-Interface 1", {});
-    chain.add(L"Ethernet 2", {0x3A, 0xE8, 0x67, 0x9D, 0x62, 0x08});
-    chain.add(L"\u65e5\u672c\u8a9e", {0x3A, 0xE8, 0x67, 0x9D, 0x62, 0x08, 0xAB, 0xCD});
+    chain.add(L"Ethernet 2", mac);
+    std::vector<BYTE> longer = mac;
+    longer.insert(longer.end(), {0xAB, 0xCD});
+    chain.add(L"\u65e5\u672c\u8a9e", longer);
     chain.add(L"nine", {1, 2, 3, 4, 5, 6, 7, 8, 9});
     return chain;
 }
 
+// The chain with the built-in target as its second record.
+RecordChain target_chain() {
+    return mac_lengths_chain(testing::target_bytes());
+}
+
 TEST(AdapterEntries, OneEntryPerRecordInChainOrder) {
-    const RecordChain chain = mac_lengths_chain();
+    const RecordChain chain = mac_lengths_chain({0x3A, 0xE8, 0x67, 0x9D, 0x62, 0x08});
     ScriptedIndex index;
     const std::vector<AdapterEntry> entries =
         win32::adapter_entries(chain.first(), index.function());
@@ -129,7 +140,7 @@ TEST(AdapterEntries, AFailedIndexStopsTheRunWithItsUnsignedCode) {
         {0xFFFFFFFF, "4294967295"},
     };
     for (const auto& [status, code] : table) {
-        const RecordChain chain = mac_lengths_chain();  // the target is the second record
+        const RecordChain chain = target_chain();
         ScriptedIndex index;
         index.fail_at = 3;
         index.status = status;
@@ -148,11 +159,13 @@ TEST(AdapterEntries, AFailedIndexStopsTheRunWithItsUnsignedCode) {
 }
 
 TEST(AdapterEntries, TheSameChainWithoutAFailureRunsNetshForTheMatch) {
-    const RecordChain chain = mac_lengths_chain();
+    const RecordChain chain = target_chain();
     ScriptedIndex index;
     ChainPlatform platform(chain, index.function());
     EXPECT_EQ(run_tool(platform), exit_success);
-    EXPECT_EQ(platform.entries_with_prefix("run ").size(), 1u);
+    // The record with the target alone, not the longer one that starts alike.
+    EXPECT_THAT(platform.entries_with_prefix("run "),
+                ElementsAre(HasSubstr(" name= \"Ethernet 2\" static ")));
 }
 
 }  // namespace

@@ -1,0 +1,52 @@
+// What the tests expect of this build's own settings (settings.hpp): the
+// target hardware address and addresses that differ from it in one detail,
+// and the announcement line a run gives with the built-in address and mask.
+// Every test of the scan takes them from here, so the suite holds for any
+// settings a build is configured with, not only the defaults.
+#pragma once
+
+#include <cctype>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "adapter_scan.hpp"
+#include "mac_text.hpp"
+#include "settings.hpp"
+
+namespace ssip::testing {
+
+// The built-in hardware address, as the scan compares it.
+inline const std::string target{settings::target_mac};
+
+// The bytes of the target: two hexadecimal digits each, colons between.
+inline std::vector<std::uint8_t> target_bytes() {
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t at = 0; at + 2 <= target.size(); at += 3) {
+        bytes.push_back(static_cast<std::uint8_t>(std::stoul(target.substr(at, 2), nullptr, 16)));
+    }
+    return bytes;
+}
+
+// The target with the bits `flip` of byte `index` inverted: an address the
+// scan must not take for it.
+inline std::string target_with_byte_changed(std::size_t index, std::uint8_t flip) {
+    std::vector<std::uint8_t> bytes = target_bytes();
+    bytes.at(index) ^= flip;
+    return *format_mac(bytes.data(), bytes.size());
+}
+
+inline std::string lower_case(std::string text) {
+    for (char& c : text) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+// The line announcing an adapter, with the built-in address and mask.
+inline std::string line_for(const std::string& name) {
+    return announcement_line(name, settings::static_ip, settings::subnet_mask);
+}
+
+}  // namespace ssip::testing
