@@ -28,9 +28,10 @@ TEST(RandomPipeName, UnpredictableAndUnderTheToolsName) {
         EXPECT_EQ(digits.size(), 32u) << name;
         EXPECT_EQ(digits.find_first_not_of("0123456789abcdef"), std::string::npos) << name;
     }
+    // Two names in a row differ: nothing in them follows from the process
+    // or a counter. (The process id's digits may well turn up among 32 random
+    // hex digits, so that is no test of it.)
     EXPECT_NE(first, second);
-    // Nothing of the process (its id) in it.
-    EXPECT_EQ(first.find(std::to_string(GetCurrentProcessId())), std::string::npos) << first;
 }
 
 // A pipe someone else made first under `name`, with `instances` allowed.
