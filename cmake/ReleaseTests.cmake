@@ -37,12 +37,13 @@ add_test(NAME release_checksum
                  -P ${CMAKE_SOURCE_DIR}/cmake/tests/check-sha256.cmake)
 
 # Two clean builds of these sources, from copies in differently named
-# directories, give the same exe as this build. Slow-ish: two configures and
-# two builds of the exe alone.
+# directories, give the same exe as this build, and zips of the same
+# contents. Slow-ish: two configures and two builds of the exe alone.
 add_test(NAME release_reproducible
          COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
                  -DWORK_DIR=${CMAKE_BINARY_DIR}/reproducible-test
                  -DEXE=$<TARGET_FILE:set-static-ip>
+                 -DBUILD_DIR=${CMAKE_BINARY_DIR} -DCPACK=${CMAKE_CPACK_COMMAND}
                  -DGENERATOR=${CMAKE_GENERATOR}
                  -DBUILD_TYPE=${CMAKE_BUILD_TYPE}
                  -DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE}
@@ -50,3 +51,11 @@ add_test(NAME release_reproducible
                  -DMASK=${SET_STATIC_IP_MASK}
                  -P ${CMAKE_SOURCE_DIR}/cmake/tests/check-reproducible.cmake)
 set_tests_properties(release_reproducible PROPERTIES TIMEOUT 900)
+
+# The zip: its files, its checksum, the SBOM's hashes, commit and
+# components, the notices (cpack into a scratch directory of its own).
+add_test(NAME release_package
+         COMMAND ${SSIP_PYTHON} ${CMAKE_SOURCE_DIR}/cmake/tests/check-package.py
+                 --cpack ${CMAKE_CPACK_COMMAND} --build ${CMAKE_BINARY_DIR}
+                 --source-dir ${CMAKE_SOURCE_DIR} --compiler ${CMAKE_CXX_COMPILER}
+                 --work ${CMAKE_BINARY_DIR}/package-test)

@@ -1,7 +1,7 @@
 # Optional Authenticode signing of the release exe with osslsigncode, and the
 # install rule that takes the signed exe when signing is on (so `cmake
-# --install` and `cpack` ship it). The settings are in the README ("Signing a
-# release"); without them nothing here changes the build.
+# --install` and `cpack` ship it). The settings are in docs/signing.md; without
+# them nothing here changes the build.
 #
 # The signed copy is <build>/signed/set-static-ip.exe with its .sha256: the
 # linker's output stays the unsigned, reproducible exe that the release checks

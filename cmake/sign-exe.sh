@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Signs the release exe with Authenticode, as the `sign` target runs it
-# (cmake/Signing.cmake; the settings are described in the README):
+# (cmake/Signing.cmake; the settings are described in docs/signing.md):
 #
 #   sign-exe.sh --in EXE --out SIGNED --osslsigncode PATH --openssl PATH
 #               --time UNIX-SECONDS (--pkcs12 FILE | --cert FILE --key FILE)

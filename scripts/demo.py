@@ -1,15 +1,16 @@
 #!/usr/bin/env python3
-"""The demo's run, in a namespace of the end-to-end tests' fixture.
+"""The demo's runs, in a namespace of the end-to-end tests' fixture.
 
     scripts/demo.py BUILD_DIR
 
-Run by scripts/demo once it has built BUILD_DIR (the windows preset). Makes a
-namespace with four veth adapters, shows them, runs set-static-ip.exe there
-under Wine with the netsh recorder as netsh.exe beside it, and shows what
-netsh was asked to do. Exits with the tool's status.
+Run by scripts/demo once it has built BUILD_DIR (the windows preset). Says
+what the exe built there looks for, makes a namespace with four adapters
+(one that matches, one near miss), and runs set-static-ip.exe there under
+Wine three times with the netsh recorder as netsh.exe: netsh takes the
+change (status 0), netsh refuses it (status 1), and what netsh was handed.
+Exits 0 when each run ended as it should, 1 otherwise.
 """
 
-import json
 import os
 import subprocess
 import sys
@@ -22,61 +23,119 @@ from wine_netns import Interface  # noqa: E402
 
 TOOL_TIMEOUT = 120
 TIMED_OUT = 124  # the status timeout(1) gives
+# What netsh says, and its status, when it is run without elevation.
+REFUSAL = "The requested operation requires elevation (Run as administrator)."
+REFUSAL_MODE = f"out:{REFUSAL}%0D%0A,exit:1"
 
 
-def interfaces():
-    """veth pairs: the target (written in lower case, as `ip link` shows it),
-    a near miss (last byte differs) and two others. Each pair's first adapter
-    gets the lower index, so `ip -br link` lists it first, as Wine does."""
-    target = wine_netns.built_in_settings().target_mac
-    near = wine_netns.mac_with_byte_changed(target, 5, 0x01)
-    return [
-        Interface("Wi-Fi", wine_netns.other_mac(1)), Interface("Ethernet-2", target.lower()),
-        Interface("VPN", wine_netns.other_mac(2)), Interface("Büro-LAN", near.lower()),
-    ]
+def near_miss(mac):
+    """`mac` with its last byte changed: one bit away, and no match."""
+    return wine_netns.mac_with_byte_changed(mac, 5, 0x01)
 
 
-def show_netsh_runs(log):
-    runs = wine_netns.Result(b"", b"", 0, wine_netns.read_log(log)).runs
-    if not runs:
-        print("netsh was not started")
-    for number, run in enumerate(runs, 1):
-        print(f"run {number}: {run['module']}")
-        print(f"  command line: {run['command_line']}")
-        for index, argument in enumerate(run["wmain_argv"]):
-            print(f"  argv[{index}] = {json.dumps(argument, ensure_ascii=False)}")
+def say(text=""):
+    print(text, flush=True)
+
+
+def show(result):
+    """The tool's output as it wrote it, and its exit status."""
+    for name, data in (("standard output", result.stdout), ("standard error", result.stderr)):
+        say(f"  {name}:" + ("" if data else " (nothing)"))
+        for line in data.decode("utf-8", errors="replace").splitlines():
+            say(f"    | {line}")
+    say(f"  exit status {result.status}; netsh started {len(result.runs)} time(s)")
+
+
+def run(group, mode):
+    tool_dir = group.tool_directory()
+    log = os.path.join(group.directory("log"), "netsh.jsonl")
+    try:
+        return group.run(tool_dir, mode=mode, stdin=None, log=log, timeout=TOOL_TIMEOUT)
+    except subprocess.TimeoutExpired:
+        return wine_netns.Result(b"", b"(timed out)\n", TIMED_OUT, wine_netns.read_log(log))
 
 
 def main():
     build = sys.argv[1]
     wine_netns.end_on_signals()
-    sys.stdout.reconfigure(line_buffering=True)  # in order with what the commands print
     wine_netns.use_build(build)
     # The end-to-end tests' template prefix of this build (tests/CMakeLists.txt).
     template = os.path.abspath(os.path.join(build, "e2e-wineprefix"))
+    # What the exe holds: the hardware address in the upper-case form the
+    # tool compares, the address and the mask.
+    settings = wine_netns.built_in_settings()
+    target, address, mask = settings.target_mac, settings.static_ip, settings.subnet_mask
 
+    # Linux interface names hold no space (see run 3); the matching one has
+    # a double quote instead, which the command line must carry as well.
+    match_name = 'Ethernet"2"'
+    interfaces = [
+        Interface("Wi-Fi", wine_netns.other_mac(1)),
+        Interface(match_name, target.lower()),
+        Interface("VPN", wine_netns.other_mac(2)),
+        Interface("Büro-LAN", near_miss(target).lower()),
+    ]
     namespace = f"ssip-demo-{os.getpid()}"
-    print(f"=== a private network namespace, {namespace} ===")
-    with wine_netns.Group(template, interfaces(), namespace=namespace, wine=False) as group:
-        wine_netns.netns.run(["ip", "-n", namespace, "-br", "link"], stdout=None)
 
-        print("=== preparing Wine inside the namespace (a few seconds) ===")
+    say(f"set-static-ip.exe, as built in {build}, looks for the adapter whose hardware")
+    say(f"address is {target} and gives it {address} mask {mask}.")
+    say()
+    say("It runs here under Wine, in a throwaway network namespace of its own")
+    say(f"({namespace}), whose only adapters are made by this demo. The netsh.exe beside")
+    say("it is the tests' netsh recorder (tests/netsh_recorder): it changes nothing")
+    say("and logs how it was started. Nothing on this machine changes, and the")
+    say("namespace and its files are removed at the end.")
+    say()
+    with wine_netns.Group(template, interfaces, namespace=namespace, wine=False) as group:
+        say("The adapters, with the hardware address in the upper-case form the tool")
+        say("compares:")
+        width = max(len(interface.name) for interface in interfaces)
+        say(f"  {'lo':<{width}}  (loopback: no hardware address)")
+        for interface in interfaces:
+            mac = interface.mac.upper()
+            note = ("  <- matches" if mac == target
+                    else "  <- near miss: the last byte differs" if mac == near_miss(target)
+                    else "")
+            say(f"  {interface.name:<{width}}  {mac}{note}")
+        say()
+        say("Preparing Wine inside the namespace (a few seconds; the first time half a")
+        say("minute more)...")
         wine_netns.make_template_prefix(template)
         group.start_wine()
-        tool_dir = group.tool_directory()
 
-        print("=== set-static-ip.exe ===")
-        log = os.path.join(group.directory("log"), "netsh.jsonl")
-        try:
-            status = group.run(tool_dir, stdin=None, stdout="inherit", log=log,
-                               timeout=TOOL_TIMEOUT).status
-        except subprocess.TimeoutExpired:
-            status = TIMED_OUT
-        print(f"=== exit status: {status} ===")
+        ok = True
+        say()
+        say("Run 1: netsh takes the change. The tool prints one line for the match,")
+        say("runs netsh once and ends with 0.")
+        first = run(group, "ok")
+        show(first)
+        ok &= first.status == 0 and len(first.runs) == 1
 
-        print("=== what netsh was asked to do ===")
-        show_netsh_runs(log)
-    return status
+        say()
+        say("Run 2: netsh refuses, as it does without elevation (the recorder prints")
+        say(f'"{REFUSAL}" and exits 1).')
+        say("The tool passes netsh's words on to standard error and ends with 1.")
+        second = run(group, REFUSAL_MODE)
+        show(second)
+        ok &= second.status == 1 and REFUSAL.encode() in second.stderr
+
+        say()
+        say("Run 3: what netsh was handed in run 1, as the recorder logged it. The tool")
+        say("writes the adapter's name so that netsh reads it back unchanged: a name")
+        say("with a space or a tab goes in double quotes, and a double quote inside it")
+        say('gets a backslash. On Windows, "Ethernet 2" stands as name= "Ethernet 2".')
+        say("Linux interface names cannot hold a space, so this demo shows the rule with")
+        say("the double quotes in its adapter's name. netsh's C run-time split the line")
+        say("back into these arguments (one a line, between [ ]):")
+        for recorded in first.runs:
+            say(f"  program:      {recorded['module']}")
+            say(f"  command line: {recorded['command_line']}")
+            for index, argument in enumerate(recorded["wmain_argv"]):
+                say(f"  argv[{index}] [{argument}]")
+        ok &= bool(first.runs) and first.runs[0]["wmain_argv"][5:7] == ["name=", match_name]
+    say()
+    say("Each run ended as it should." if ok else "A run did not end as it should (above).")
+    return 0 if ok else 1
 
 
 if __name__ == "__main__":

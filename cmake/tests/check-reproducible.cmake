@@ -1,17 +1,53 @@
 # Two clean builds of the exe, from copies of the sources in two differently
 # named directories with their build directories inside, are bit-identical
-# with each other and with the exe under test.
+# with each other and with the exe under test; and their zips hold the same
+# files, byte for byte, as the zip of the build under test (the SBOM
+# included: it names the same commit, with SOURCE_DATE_EPOCH the commit's
+# time, which is what the build under test takes from git).
 #
 #   cmake -DSOURCE_DIR=<project> -DWORK_DIR=<scratch> -DEXE=<exe>
+#         -DBUILD_DIR=<build under test> -DCPACK=<cpack>
 #         -DGENERATOR=<generator> -DBUILD_TYPE=<type> -DTOOLCHAIN=<file>
 #         -DMAC=<mac> -DADDRESS=<address> -DMASK=<mask> -P check-reproducible.cmake
 cmake_minimum_required(VERSION 3.20)
 
 # What the exe is built from.
-set(inputs CMakeLists.txt CMakePresets.json README.md bench cmake res src)
+set(inputs CMakeLists.txt CMakePresets.json LICENSE README.md bench cmake res src)
+
+# The copies are no git checkouts: they are told the commit and its time.
+execute_process(COMMAND git -C ${SOURCE_DIR} log -1 "--format=%H %ct"
+                OUTPUT_VARIABLE commit OUTPUT_STRIP_TRAILING_WHITESPACE
+                RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "git cannot tell the commit of ${SOURCE_DIR}")
+endif()
+separate_arguments(commit UNIX_COMMAND "${commit}")
+list(GET commit 0 commit_hash)
+list(GET commit 1 commit_time)
+
+# Unpacks the zip that cpack makes from `build` into `dir`/unzip.
+function(package build dir)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${commit_time}
+                          ${CPACK} --config ${build}/CPackConfig.cmake -B ${dir}
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "cpack of ${build} failed:\n${out}${err}")
+  endif()
+  file(GLOB zip ${dir}/*.zip)
+  file(MAKE_DIRECTORY ${dir}/unzip)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${zip} WORKING_DIRECTORY ${dir}/unzip
+                  RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "cannot unpack ${zip}")
+  endif()
+endfunction()
 
 file(REMOVE_RECURSE ${WORK_DIR})
+package(${BUILD_DIR} ${WORK_DIR}/package-under-test)
+file(GLOB_RECURSE expected_files LIST_DIRECTORIES false RELATIVE ${WORK_DIR}/package-under-test/unzip
+     ${WORK_DIR}/package-under-test/unzip/*)
 set(built "")
+set(packages "")
 foreach(copy a long-directory-name-for-the-second-build)
   set(source ${WORK_DIR}/${copy}/source)
   file(MAKE_DIRECTORY ${source})
@@ -28,18 +64,20 @@ foreach(copy a long-directory-name-for-the-second-build)
     COMMAND ${CMAKE_COMMAND} -S ${source} -B ${source}/build-${copy} -G ${GENERATOR}
             -DCMAKE_BUILD_TYPE=${BUILD_TYPE} ${toolchain_option} -DSET_STATIC_IP_TESTS=OFF
             -DSET_STATIC_IP_TARGET_MAC=${MAC} -DSET_STATIC_IP_ADDRESS=${ADDRESS}
-            -DSET_STATIC_IP_MASK=${MASK}
+            -DSET_STATIC_IP_MASK=${MASK} -DSET_STATIC_IP_SOURCE_COMMIT=${commit_hash}
     RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "configure of ${source} failed:\n${out}${err}")
   endif()
   execute_process(
-    COMMAND ${CMAKE_COMMAND} --build ${source}/build-${copy} --target set-static-ip
+    COMMAND ${CMAKE_COMMAND} --build ${source}/build-${copy} --target set-static-ip notices
     RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "build in ${source} failed:\n${out}${err}")
   endif()
   list(APPEND built ${source}/build-${copy}/set-static-ip.exe)
+  package(${source}/build-${copy} ${WORK_DIR}/${copy}/package)
+  list(APPEND packages ${WORK_DIR}/${copy}/package/unzip)
 endforeach()
 
 set(problems "")
@@ -53,6 +91,21 @@ foreach(exe IN LISTS built)
 endforeach()
 file(SHA256 ${EXE} digest)
 message(STATUS "${digest}  ${EXE}")
+foreach(unzipped IN LISTS packages)
+  file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${unzipped} ${unzipped}/*)
+  if(NOT files STREQUAL expected_files)
+    string(APPEND problems "the zip in ${unzipped} holds ${files}, not ${expected_files}\n")
+    continue()
+  endif()
+  foreach(file IN LISTS files)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files
+                            ${WORK_DIR}/package-under-test/unzip/${file} ${unzipped}/${file}
+                    RESULT_VARIABLE differ)
+    if(NOT differ EQUAL 0)
+      string(APPEND problems "${unzipped}/${file} differs from the build under test's\n")
+    endif()
+  endforeach()
+endforeach()
 
 if(problems)
   # Keep the copies for a look with cmp -l or objdump.

@@ -1,0 +1,65 @@
+# What `cmake --install` and the zip (cpack) hold, besides the exe that
+# cmake/Signing.cmake installs into bin/:
+#
+#   README.md                 the administrator's document
+#   LICENSE                   the project's MIT licence
+#   THIRD-PARTY-NOTICES.txt   what the exe holds of others' code, and its licences
+#   set-static-ip.spdx.json   the SBOM: every other file's hashes, the source
+#                             commit, the statically linked components
+#
+# The notices are made at build time from the installed Debian packages'
+# copyright files, and the SBOM at install time over the installed files, so
+# it describes the exe actually shipped (signed or not).
+
+set(SET_STATIC_IP_SOURCE_COMMIT "" CACHE STRING
+    "Git commit the SBOM names; empty: the HEAD of the source directory when packaging")
+
+find_program(SSIP_PYTHON NAMES python3 REQUIRED)
+
+# The copyright files the notices are made of: a new toolchain makes them
+# anew, and so does any package change (dpkg's status file, for the versions).
+execute_process(
+  COMMAND ${SSIP_PYTHON} ${CMAKE_SOURCE_DIR}/cmake/static_components.py ${CMAKE_CXX_COMPILER}
+  OUTPUT_VARIABLE ssip_components RESULT_VARIABLE status ERROR_VARIABLE error)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "cannot tell which Debian packages the exe links statically:\n${error}")
+endif()
+string(REGEX MATCHALL "[^\t\n]+/copyright" ssip_copyright_files "${ssip_components}")
+list(REMOVE_DUPLICATES ssip_copyright_files)
+
+set(SSIP_NOTICES ${CMAKE_BINARY_DIR}/THIRD-PARTY-NOTICES.txt)
+add_custom_command(
+  OUTPUT ${SSIP_NOTICES}
+  COMMAND ${SSIP_PYTHON} ${CMAKE_SOURCE_DIR}/cmake/write-notices.py
+          --compiler ${CMAKE_CXX_COMPILER} --version ${PROJECT_VERSION} --out ${SSIP_NOTICES}
+  DEPENDS ${CMAKE_SOURCE_DIR}/cmake/write-notices.py
+          ${CMAKE_SOURCE_DIR}/cmake/static_components.py ${ssip_copyright_files}
+          /var/lib/dpkg/status
+  COMMENT "Writing THIRD-PARTY-NOTICES.txt"
+  VERBATIM)
+add_custom_target(notices ALL DEPENDS ${SSIP_NOTICES})
+
+install(FILES README.md LICENSE ${SSIP_NOTICES} DESTINATION .)
+# Last: the SBOM covers everything installed before it.
+install(CODE "
+  execute_process(
+    COMMAND \"${SSIP_PYTHON}\" \"${CMAKE_SOURCE_DIR}/cmake/write-sbom.py\"
+            --tree \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\" --out set-static-ip.spdx.json
+            --compiler \"${CMAKE_CXX_COMPILER}\" --version \"${PROJECT_VERSION}\"
+            --source-dir \"${CMAKE_SOURCE_DIR}\" --commit \"${SET_STATIC_IP_SOURCE_COMMIT}\"
+    RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR \"set-static-ip.spdx.json could not be written\")
+  endif()
+  message(STATUS \"Installing: \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/set-static-ip.spdx.json\")
+")
+
+# cpack (or cpack --preset windows): a zip of the above under
+# set-static-ip-<version>-win64/, and its SHA-256 in <zip>.sha256 beside it.
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_NAME set-static-ip)
+set(CPACK_PACKAGE_VENDOR set-static-ip)
+set(CPACK_PACKAGE_FILE_NAME set-static-ip-${PROJECT_VERSION}-win64)
+set(CPACK_PACKAGE_CHECKSUM SHA256)
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
+include(CPack)

@@ -1,0 +1,92 @@
+"""The third-party code linked statically into set-static-ip.exe, as the
+installed toolchain provides it.
+
+Each component is named by the archives of it that the link takes; the
+compiler says where they are (-print-file-name), dpkg which Debian package
+holds them, at what version, and where its copyright file is. So the notices
+and the SBOM follow whatever toolchain is installed.
+
+    static_components.py COMPILER     (one line a component: name, package,
+                                       version, copyright file; for a look)
+"""
+
+import dataclasses
+import os
+import subprocess
+import sys
+
+# (name, the archives and objects the link takes from it (what g++ -static
+# -Wl,--trace lists; libpthread.a is winpthreads under its POSIX name), SPDX
+# licence expression of what is linked, a note on that licence)
+GCC_EXCEPTION = "GPL-3.0-or-later WITH GCC-exception-3.1"
+GCC_EXCEPTION_NOTE = ("The GCC Runtime Library Exception allows the run-time's use in a program "
+                      "under any licence.")
+COMPONENTS = [
+    ("mingw-w64 run-time", ["crt2.o", "libmingw32.a", "libmingwex.a", "libmoldname.a",
+                            "libmsvcrt.a"],
+     "ZPL-2.1",
+     "Parts of the run-time are in the public domain or under other permissive terms "
+     "(Lucent, BSD); the package's copyright file, reproduced in THIRD-PARTY-NOTICES.txt, "
+     "lists each with its text."),
+    ("winpthreads", ["libpthread.a"], "MIT AND BSD-3-Clause",
+     "clock.c and nanosleep.c are in the public domain."),
+    ("libstdc++", ["libstdc++.a"], GCC_EXCEPTION, GCC_EXCEPTION_NOTE),
+    ("libgcc", ["libgcc.a", "libgcc_eh.a", "crtbegin.o", "crtend.o"], GCC_EXCEPTION,
+     GCC_EXCEPTION_NOTE),
+    # The stack protector's run-time (-fstack-protector-strong).
+    ("libssp", ["libssp.a", "libssp_nonshared.a"], GCC_EXCEPTION, GCC_EXCEPTION_NOTE),
+]
+
+
+@dataclasses.dataclass
+class Component:
+    name: str
+    archives: list  # full paths
+    package: str
+    version: str
+    architecture: str
+    copyright_file: str
+    licence: str
+    licence_note: str
+
+
+def _run(command):
+    return subprocess.run(command, check=True, capture_output=True, text=True).stdout.strip()
+
+
+def _package_of(path):
+    # "package[:arch]: /path"; a diversion line starts with "diversion by".
+    for line in _run(["dpkg", "-S", path]).splitlines():
+        if not line.startswith("diversion"):
+            return line.split(":")[0]
+    raise RuntimeError(f"no Debian package holds {path}")
+
+
+def find(compiler):
+    """The components of COMPONENTS as installed for `compiler`."""
+    found = []
+    for name, archives, licence, note in COMPONENTS:
+        paths = []
+        for archive in archives:
+            path = os.path.realpath(_run([compiler, f"-print-file-name={archive}"]))
+            if not os.path.isfile(path):
+                raise RuntimeError(f"{compiler} has no {archive} (component {name})")
+            paths.append(path)
+        packages = {_package_of(path) for path in paths}
+        if len(packages) != 1:
+            raise RuntimeError(f"the archives of {name} come from several packages: {packages}")
+        package = packages.pop()
+        version, architecture = _run(
+            ["dpkg-query", "-W", "-f=${Version}\t${Architecture}", package]).split("\t")
+        copyright_file = f"/usr/share/doc/{package}/copyright"
+        if not os.path.isfile(copyright_file):
+            raise RuntimeError(f"{package} has no copyright file ({copyright_file})")
+        found.append(Component(name, paths, package, version, architecture, copyright_file,
+                               licence, note))
+    return found
+
+
+if __name__ == "__main__":
+    for component in find(sys.argv[1]):
+        print(component.name, component.package, component.version, component.copyright_file,
+              sep="\t")

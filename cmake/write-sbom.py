@@ -1,0 +1,173 @@
+#!/usr/bin/env python3
+"""Writes the package's SBOM: an SPDX 2.3 JSON document of the files in an
+installed set-static-ip tree (each with its SHA-1 and SHA-256), the commit
+the tree was built from, and the components linked statically into the exe
+(cmake/static_components.py) with their Debian package, version and
+licence.
+
+    write-sbom.py --tree DIR --out NAME --compiler G++ --version VERSION
+                  --source-dir DIR [--commit HASH]
+
+The document is reproducible: the same tree and commit give the same bytes.
+Its creation time is SOURCE_DATE_EPOCH, else the commit's time; the commit
+is --commit, else the source directory's HEAD.
+"""
+
+import argparse
+import datetime
+import hashlib
+import json
+import os
+import re
+import subprocess
+import sys
+import uuid
+
+import static_components
+
+EXE = "bin/set-static-ip.exe"
+
+
+def fail(message):
+    sys.exit(f"error: writing the SBOM: {message}")
+
+
+def git(source_dir, *args):
+    try:
+        return subprocess.run(["git", "-C", source_dir, *args], check=True, capture_output=True,
+                              text=True).stdout.strip()
+    except (OSError, subprocess.CalledProcessError):
+        return None
+
+
+def source_commit(options):
+    commit = options.commit or git(options.source_dir, "rev-parse", "--verify", "HEAD")
+    if not commit:
+        fail(f"{options.source_dir} is not a git checkout: set SET_STATIC_IP_SOURCE_COMMIT")
+    if not re.fullmatch(r"[0-9a-f]{40}", commit):
+        fail(f"the source commit {commit!r} is not a 40-digit git hash")
+    return commit
+
+
+def creation_time(options, commit):
+    epoch = os.environ.get("SOURCE_DATE_EPOCH") or git(options.source_dir, "log", "-1",
+                                                       "--format=%ct", commit)
+    if not epoch or not epoch.isdigit():
+        fail("no creation time: set SOURCE_DATE_EPOCH (Unix seconds) or build from a git "
+             "checkout that holds the source commit")
+    return datetime.datetime.fromtimestamp(int(epoch), datetime.timezone.utc).strftime(
+        "%Y-%m-%dT%H:%M:%SZ")
+
+
+def spdx_id(text):
+    return "SPDXRef-" + re.sub(r"[^A-Za-z0-9.-]", "-", text)
+
+
+def file_entry(tree, path):
+    with open(os.path.join(tree, path), "rb") as file:
+        data = file.read()
+    return {
+        "SPDXID": spdx_id("File-" + path),
+        "fileName": "./" + path,
+        "checksums": [
+            {"algorithm": "SHA1", "checksumValue": hashlib.sha1(data).hexdigest()},
+            {"algorithm": "SHA256", "checksumValue": hashlib.sha256(data).hexdigest()},
+        ],
+        "licenseConcluded": "NOASSERTION",
+        "copyrightText": "NOASSERTION",
+    }
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--tree", required=True)
+    parser.add_argument("--out", required=True, help="file name inside the tree")
+    parser.add_argument("--compiler", required=True)
+    parser.add_argument("--version", required=True)
+    parser.add_argument("--source-dir", required=True)
+    parser.add_argument("--commit", default="")
+    options = parser.parse_args()
+
+    commit = source_commit(options)
+    paths = sorted(
+        os.path.relpath(os.path.join(directory, name), options.tree).replace(os.sep, "/")
+        for directory, _, names in os.walk(options.tree) for name in names)
+    paths = [path for path in paths if path != options.out]
+    if EXE not in paths:
+        fail(f"{EXE} is not in {options.tree}")
+    files = [file_entry(options.tree, path) for path in paths]
+    # SPDX's package verification code: the SHA-1 of the files' sorted SHA-1s.
+    verification = hashlib.sha1("".join(
+        sorted(entry["checksums"][0]["checksumValue"] for entry in files)).encode()).hexdigest()
+
+    tool_id = "SPDXRef-Package-set-static-ip"
+    exe_id = spdx_id("File-" + EXE)
+    packages = [{
+        "SPDXID": tool_id,
+        "name": "set-static-ip",
+        "versionInfo": options.version,
+        "supplier": "Organization: The set-static-ip developers",
+        "downloadLocation": "NOASSERTION",
+        "filesAnalyzed": True,
+        "packageVerificationCode": {"packageVerificationCodeValue": verification},
+        "hasFiles": [entry["SPDXID"] for entry in files],
+        "sourceInfo": f"built from git commit {commit}",
+        "licenseConcluded": "NOASSERTION",
+        "licenseDeclared": "MIT",
+        "copyrightText": "Copyright (c) 2026 The set-static-ip developers",
+        "primaryPackagePurpose": "APPLICATION",
+    }]
+    relationships = [{"spdxElementId": "SPDXRef-DOCUMENT", "relationshipType": "DESCRIBES",
+                      "relatedSpdxElement": tool_id}]
+    for component in static_components.find(options.compiler):
+        component_id = spdx_id("Package-" + component.name.replace("+", "x"))
+        packages.append({
+            "SPDXID": component_id,
+            "name": component.name,
+            "versionInfo": component.version,
+            "supplier": "Organization: Debian",
+            "downloadLocation": "NOASSERTION",
+            "filesAnalyzed": False,
+            "sourceInfo": f"Debian package {component.package} {component.version}, archives "
+                          + ", ".join(os.path.basename(path) for path in component.archives),
+            "licenseConcluded": component.licence,
+            "licenseDeclared": component.licence,
+            "licenseComments": component.licence_note,
+            "copyrightText": "NOASSERTION",
+            "primaryPackagePurpose": "LIBRARY",
+            "externalRefs": [{
+                "referenceCategory": "PACKAGE-MANAGER",
+                "referenceType": "purl",
+                "referenceLocator": f"pkg:deb/debian/{component.package}@{component.version}"
+                                    f"?arch={component.architecture}",
+            }],
+        })
+        relationships.append({"spdxElementId": exe_id, "relationshipType": "STATIC_LINK",
+                              "relatedSpdxElement": component_id})
+
+    name = f"set-static-ip-{options.version}-win64"
+    document = {
+        "spdxVersion": "SPDX-2.3",
+        "dataLicense": "CC0-1.0",
+        "SPDXID": "SPDXRef-DOCUMENT",
+        "name": name,
+        # Unique for this content and commit, and the same for the same ones.
+        "documentNamespace": "urn:uuid:" + str(uuid.uuid5(uuid.NAMESPACE_URL,
+                                                          f"{name}/{commit}/{verification}")),
+        "creationInfo": {
+            "created": creation_time(options, commit),
+            "creators": ["Tool: set-static-ip cmake/write-sbom.py"],
+        },
+        "documentDescribes": [tool_id],
+        "packages": packages,
+        "files": files,
+        "relationships": relationships,
+    }
+    with open(os.path.join(options.tree, options.out), "w", encoding="utf-8",
+              newline="\n") as file:
+        json.dump(document, file, indent=2, ensure_ascii=False)
+        file.write("\n")
+
+
+if __name__ == "__main__":
+    main()
