@@ -14,10 +14,10 @@ import sys
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location("check_binary",
-                                              os.path.join(HERE, "check-binary.py"))
-check_binary = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(check_binary)
+module_spec = importlib.util.spec_from_file_location("check_binary",
+                                                     os.path.join(HERE, "check-binary.py"))
+check_binary = importlib.util.module_from_spec(module_spec)
+module_spec.loader.exec_module(check_binary)
 
 OPTIONS = None  # main() sets it
 
