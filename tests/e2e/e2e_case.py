@@ -78,6 +78,13 @@ class GroupCase(unittest.TestCase):
             type(self).failed.append(self.id())
         return outcome
 
+    def assert_ran_as_usual(self, result):
+        """The run announced the class's one adapter (NAME), wrote nothing
+        to standard error and ended with status 0."""
+        self.assertEqual(result.stdout, announcement(self.NAME), result)
+        self.assertEqual(result.stderr, b"", result)
+        self.assertEqual(result.status, 0, result)
+
     def assert_started_the_recorder(self, run, directory):
         """The run was the netsh recorder copied as netsh.exe into
         `directory`, not any other netsh (Wine's own among them)."""

@@ -4,7 +4,7 @@ taking the names of its capture pipes first."""
 import os
 import shutil
 
-from e2e_case import TARGET_MAC, GroupCase, Interface, announcement, netsh_argv, other_mac
+from e2e_case import TARGET_MAC, GroupCase, Interface, netsh_argv, other_mac
 import wine_netns
 
 
@@ -22,8 +22,6 @@ class SquattedPipeNames(GroupCase):
                 tool = wine_netns.windows_path(os.path.join(tool_dir, "set-static-ip.exe"))
                 result = self.group.run(tool_dir, ["squat-pipes", how, tool],
                                         program="wine_probe.exe")
-                self.assertEqual(result.stderr, b"", result)
-                self.assertEqual(result.status, 0, result)
-                self.assertEqual(result.stdout, announcement(self.NAME), result)
+                self.assert_ran_as_usual(result)
                 self.assertEqual([run["wmain_argv"] for run in result.runs],
                                  [netsh_argv(self.NAME)])

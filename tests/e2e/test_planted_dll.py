@@ -63,9 +63,7 @@ class PlantedDll(GroupCase):
                 tool_dir, env, announced = self.plant(name)
                 result = self.group.run(tool_dir, env=env)
                 self.assertEqual(self.announcements(announced), [], result)
-                self.assertEqual(result.stdout, announcement(self.NAME), result)
-                self.assertEqual(result.stderr, b"", result)
-                self.assertEqual(result.status, 0, result)
+                self.assert_ran_as_usual(result)
                 self.assertEqual([run["wmain_argv"] for run in result.runs],
                                  [netsh_argv(self.NAME)])
 

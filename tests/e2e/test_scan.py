@@ -44,9 +44,7 @@ class OneAdapterMatches(GroupCase):
     def test_announces_and_runs_netsh_once(self):
         tool_dir = self.group.tool_directory()
         result = self.group.run(tool_dir)
-        self.assertEqual(result.stdout, announcement(self.NAME), result)
-        self.assertEqual(result.stderr, b"", result)
-        self.assertEqual(result.status, 0, result)
+        self.assert_ran_as_usual(result)
         self.assertEqual(len(result.runs), 1, result)
         self.assert_exited_in_order(result)
         run = result.runs[0]
@@ -79,18 +77,14 @@ class OneAdapterMatches(GroupCase):
                      [TARGET_MAC, other_address]):
             with self.subTest(args=args):
                 result = self.group.run(args=args)
-                self.assertEqual(result.stdout, announcement(self.NAME), result)
-                self.assertEqual(result.stderr, b"", result)
-                self.assertEqual(result.status, 0, result)
+                self.assert_ran_as_usual(result)
                 self.assertEqual([run["command_line"] for run in result.runs],
                                  [netsh_command_line(self.NAME)])
 
     def test_netsh_that_succeeds_is_not_shown(self):
         # Its output is drained, all 4 MiB of each stream, and thrown away.
         result = self.group.run(mode="flood")
-        self.assertEqual(result.stdout, announcement(self.NAME), result)
-        self.assertEqual(result.stderr, b"", result)
-        self.assertEqual(result.status, 0, result)
+        self.assert_ran_as_usual(result)
         self.assert_exited_in_order(result)
         exit_record = result.log[-1]
         self.assertEqual(exit_record["exit_code"], 0)
