@@ -83,7 +83,7 @@ class ExecutableSearch(GroupCase):
                 if found is None:
                     self.assertRegex(result.stderr,
                                      rb"^set-static-ip: failed to execute process: .*"
-                                     rb"program not found.*\n$")
+                                     rb"program not found.*\n$", result)
                     self.assertEqual(result.status, 101, result)
                     self.assertEqual(result.log, [], result)
                 else:

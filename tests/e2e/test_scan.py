@@ -138,7 +138,7 @@ class OneAdapterMatches(GroupCase):
                                      [netsh_argv(self.NAME)])
                 else:
                     self.assertRegex(result.stderr, rb"^set-static-ip: failed printing to "
-                                     rb"stdout: \S.*\n$")
+                                     rb"stdout: \S.*\n$", result)
                     self.assertIn(str(error).encode(), result.stderr)
                     self.assertEqual(result.status, 101, result)
                     self.assertEqual(result.log, [], result)
@@ -179,7 +179,8 @@ class TwoAdaptersMatch(GroupCase):
         on_path = self.group.tool_directory()
         result = self.group.run(tool_dir, winepath=on_path)
         self.assertEqual(result.stdout, announcement("zz-first"), result)
-        self.assertRegex(result.stderr, rb"^set-static-ip: failed to execute process: \S.*\n$")
+        self.assertRegex(result.stderr, rb"^set-static-ip: failed to execute process: \S.*\n$",
+                         result)
         self.assertEqual(result.status, 101, result)
         self.assertEqual(result.log, [], result)
 
