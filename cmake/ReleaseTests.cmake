@@ -23,6 +23,15 @@ add_test(NAME release_binary_check
          COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/cmake/tests/check-binary-test.py
                  --compiler ${CMAKE_CXX_COMPILER} --work ${CMAKE_BINARY_DIR}/check-binary-test)
 
+# The components the notices and the SBOM name are what the exe's link took
+# (its link map); and that the check finds each mismatch.
+add_test(NAME release_components
+         COMMAND ${SSIP_PYTHON} ${CMAKE_SOURCE_DIR}/cmake/tests/check-components.py
+                 --map ${SSIP_LINK_MAP} --build ${CMAKE_BINARY_DIR}
+                 --compiler ${CMAKE_CXX_COMPILER})
+add_test(NAME release_components_check
+         COMMAND ${SSIP_PYTHON} ${CMAKE_SOURCE_DIR}/cmake/tests/check-components-test.py)
+
 # The embedded manifest and version resource.
 add_test(NAME release_resources
          COMMAND ${CMAKE_COMMAND} -DWRESTOOL=${SSIP_WRESTOOL} -DEXE=$<TARGET_FILE:set-static-ip>

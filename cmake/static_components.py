@@ -15,15 +15,16 @@ import os
 import subprocess
 import sys
 
-# (name, the archives and objects the link takes from it (what g++ -static
-# -Wl,--trace lists; libpthread.a is winpthreads under its POSIX name), SPDX
-# licence expression of what is linked, a note on that licence)
+# (name, the archives and objects the exe's link takes something from, as its
+# link map shows (release_components holds this list to the map: a file
+# taken that no row names, or named and not taken, fails it; libpthread.a is
+# winpthreads under its POSIX name, crt2u.o the start-up object of a wmain
+# program), SPDX licence expression of what is linked, a note on that licence)
 GCC_EXCEPTION = "GPL-3.0-or-later WITH GCC-exception-3.1"
 GCC_EXCEPTION_NOTE = ("The GCC Runtime Library Exception allows the run-time's use in a program "
                       "under any licence.")
 COMPONENTS = [
-    ("mingw-w64 run-time", ["crt2.o", "libmingw32.a", "libmingwex.a", "libmoldname.a",
-                            "libmsvcrt.a"],
+    ("mingw-w64 run-time", ["crt2u.o", "libmingw32.a", "libmingwex.a", "libmsvcrt.a"],
      "ZPL-2.1",
      "Parts of the run-time are in the public domain or under other permissive terms "
      "(Lucent, BSD); the package's copyright file, reproduced in THIRD-PARTY-NOTICES.txt, "
@@ -34,7 +35,7 @@ COMPONENTS = [
     ("libgcc", ["libgcc.a", "libgcc_eh.a", "crtbegin.o", "crtend.o"], GCC_EXCEPTION,
      GCC_EXCEPTION_NOTE),
     # The stack protector's run-time (-fstack-protector-strong).
-    ("libssp", ["libssp.a", "libssp_nonshared.a"], GCC_EXCEPTION, GCC_EXCEPTION_NOTE),
+    ("libssp", ["libssp.a"], GCC_EXCEPTION, GCC_EXCEPTION_NOTE),
 ]
 
 
