@@ -24,9 +24,10 @@ bool equal_in_any_case(std::string_view arg, std::string_view form) {
     return true;
 }
 
-// Windows' slash forms, the short and long dash forms, in any case: asking
-// for help in whichever convention the administrator knows must never change
-// the network.
+// Windows' slash forms, the short and long dash forms. Every flag is read in
+// any case, as Windows reads switches: asking for help, the version or a dry
+// run in whichever convention the administrator knows must never change the
+// network.
 bool is_help(std::string_view arg) {
     static constexpr std::string_view forms[] = {"/?", "/h",    "/help", "-?",
                                                  "-h", "-help", "--help"};
@@ -46,9 +47,9 @@ Request read_command_line(const std::vector<std::string>& args) {
         Request asked = Request::run;
         if (is_help(arg)) {
             asked = Request::help;
-        } else if (arg == "--version") {
+        } else if (equal_in_any_case(arg, "--version")) {
             asked = Request::version;
-        } else if (arg == "--dry-run") {
+        } else if (equal_in_any_case(arg, "--dry-run")) {
             asked = Request::dry_run;
         }
         // The enumerators stand in order of precedence.

@@ -11,8 +11,8 @@ namespace ssip {
 
 enum class Request {
     run,      // no flag: configure every matching adapter
-    dry_run,  // --dry-run: list the adapters and show what a run would do
-    version,  // --version: the version and the built-in values
+    dry_run,  // --dry-run (any case): list the adapters and show what a run would do
+    version,  // --version (any case): the version and the built-in values
     help,     // /?, /h, /help, -?, -h, -help, --help (any case): the usage
 };
 

@@ -71,12 +71,14 @@ INSTANTIATE_TEST_SUITE_P(
         FlagCase{{"-?"}, Request::help}, FlagCase{{"-h"}, Request::help},
         FlagCase{{"--help"}, Request::help}, FlagCase{{"--version"}, Request::version},
         FlagCase{{"--dry-run"}, Request::dry_run},
-        // The slash forms in any case; the others exactly as written.
+        // Every form in any case: a request that changes nothing must not
+        // become a run for a capital letter.
         FlagCase{{"/h"}, Request::help}, FlagCase{{"/H"}, Request::help},
         FlagCase{{"-H"}, Request::help}, FlagCase{{"--HELP"}, Request::help},
         FlagCase{{"/help"}, Request::help}, FlagCase{{"/Help"}, Request::help},
-        FlagCase{{"-help"}, Request::help}, FlagCase{{"--Version"}, Request::run},
-        FlagCase{{"--DRY-RUN"}, Request::run},
+        FlagCase{{"-help"}, Request::help}, FlagCase{{"--Version"}, Request::version},
+        FlagCase{{"--VERSION"}, Request::version}, FlagCase{{"--DRY-RUN"}, Request::dry_run},
+        FlagCase{{"--Dry-Run"}, Request::dry_run},
         // Mixed with the switches deployment systems add.
         FlagCase{{"/quiet", "/?"}, Request::help},
         FlagCase{{"/S", "--version", "/norestart"}, Request::version},
