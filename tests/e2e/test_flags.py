@@ -41,11 +41,13 @@ class Flags(GroupCase):
             self.assertLessEqual(len(line), 79, line)
 
     def test_version_is_one_line_with_the_built_in_values(self):
-        result = self.group.run(args=["--version", "/norestart"])
-        self.assert_answered_without_netsh(result)
-        self.assertRegex(result.stdout.decode(),
-                         rf"\Aset-static-ip [0-9]+(\.[0-9]+)+: adapter {TARGET_MAC}, "
-                         rf"address {re.escape(ADDRESS)}, mask {re.escape(MASK)}\n\Z")
+        for args in (["--version", "/norestart"], ["--VERSION"]):
+            with self.subTest(args=args):
+                result = self.group.run(args=args)
+                self.assert_answered_without_netsh(result)
+                self.assertRegex(result.stdout.decode(),
+                                 rf"\Aset-static-ip [0-9]+(\.[0-9]+)+: adapter {TARGET_MAC}, "
+                                 rf"address {re.escape(ADDRESS)}, mask {re.escape(MASK)}\n\Z")
 
     def test_dry_run_shows_what_the_real_run_then_does(self):
         tool_dir = self.group.tool_directory()

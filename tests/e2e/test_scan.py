@@ -73,7 +73,7 @@ class OneAdapterMatches(GroupCase):
         # Deployment systems' switches, near misses of the flags, and text.
         other_address = "10.0.0.1" if ADDRESS != "10.0.0.1" else "10.0.0.2"
         for args in ([], ["/quiet"], ["/S", "/norestart"], ["--helpful", "/hh", "-?x"],
-                     ["--Version", "--dry-run=no"], ["", "x y", '"q"'], ["Ethérnet", "日本語"],
+                     ["--versions", "--dry-run=no"], ["", "x y", '"q"'], ["Ethérnet", "日本語"],
                      [TARGET_MAC, other_address]):
             with self.subTest(args=args):
                 result = self.group.run(args=args)
