@@ -63,7 +63,7 @@ def problems(map_text, build_dir, components):
     build_dir = os.path.realpath(build_dir)
     owner = {os.path.realpath(path): name for name, paths in components.items()
              for path in paths}
-    found, wrong, seen = [], [], set()
+    found, wrong = [], []
     for path, members in sorted(taken_files(map_text).items()):
         real = os.path.realpath(os.path.join(build_dir, path))
         if real == build_dir or real.startswith(build_dir + os.sep):
@@ -71,13 +71,12 @@ def problems(map_text, build_dir, components):
         if is_import_library(path, members):
             continue
         found.append((real, owner.get(real)))
-        if real in owner:
-            seen.add(real)
-        else:
+        if real not in owner:
             wrong.append(f"{real} is linked into the exe, but no component names it "
                          "(a row of COMPONENTS in cmake/static_components.py)")
+    taken = {real for real, _ in found}
     for real, name in sorted(owner.items()):
-        if real not in seen:
+        if real not in taken:
             wrong.append(f"{name}: {real} is named, but the link takes nothing from it")
     return found, wrong
 
