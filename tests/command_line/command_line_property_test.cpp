@@ -261,19 +261,10 @@ void run_recorder(const std::wstring& recorder, std::wstring command_line) {
     startup.hStdOutput = nul;
     startup.hStdError = nul;
     PROCESS_INFORMATION info{};
-    // Wine now and then answers a process creation with ERROR_INTERNAL_ERROR
-    // (1359), whatever the command line; that one answer is tried again.
-    BOOL started = FALSE;
-    DWORD error = 0;
-    for (int attempt = 0; attempt < 5 && !started; ++attempt) {
-        started = CreateProcessW(recorder.c_str(), command_line.data(), nullptr, nullptr, TRUE,
-                                 CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &startup, &info);
-        error = started ? 0 : GetLastError();
-        if (error != ERROR_INTERNAL_ERROR) {
-            break;
-        }
-        Sleep(50);
-    }
+    const BOOL started =
+        CreateProcessW(recorder.c_str(), command_line.data(), nullptr, nullptr, TRUE,
+                       CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &startup, &info);
+    const DWORD error = started ? 0 : GetLastError();
     CloseHandle(nul);
     ASSERT_TRUE(started) << "CreateProcessW failed with " << error << " for a command line of "
                          << command_line.size() << " units";
