@@ -34,8 +34,8 @@ COMPONENTS = [
     ("libstdc++", ["libstdc++.a"], GCC_EXCEPTION, GCC_EXCEPTION_NOTE),
     ("libgcc", ["libgcc.a", "libgcc_eh.a", "crtbegin.o", "crtend.o"], GCC_EXCEPTION,
      GCC_EXCEPTION_NOTE),
-    # The stack protector's run-time (-fstack-protector-strong).
-    ("libssp", ["libssp.a"], GCC_EXCEPTION, GCC_EXCEPTION_NOTE),
+    # No libssp: the stack protector's run-time is the project's own
+    # (src/win32/stack_guard.cpp), so libssp taken again fails the check.
 ]
 
 

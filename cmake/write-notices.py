@@ -20,7 +20,7 @@ with, each under its own licence:
 
 {table}
 
-libstdc++, libgcc and libssp are under the GNU General Public License,
+libstdc++ and libgcc are under the GNU General Public License,
 version 3 or later, with the GCC Runtime Library Exception, version 3.1: a
 program that GCC compiled (an "Eligible Compilation Process") may carry
 these run-time parts under terms of its own choice, so they leave the exe's

@@ -9,8 +9,8 @@
 
 namespace ssip::win32 {
 
-void load_dlls_from_system_directory_only() {
-    if (SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32)) {
+void load_dlls_from_system_directory_only(DWORD search) {
+    if (SetDefaultDllDirectories(search)) {
         return;
     }
     // Before run_tool(): nothing is held yet that an early exit could lose.

@@ -11,8 +11,9 @@ namespace ssip::win32 {
 // Makes the system directory the only place searched for any DLL loaded from
 // now on, by the tool or by the system on its behalf. The first thing wmain()
 // does. Should the system refuse, the run ends here: a diagnostic on
-// standard error and exit status 101.
-void load_dlls_from_system_directory_only();
+// standard error and exit status 101. (`search` is for the tests, which
+// pass flags the system refuses.)
+void load_dlls_from_system_directory_only(DWORD search = LOAD_LIBRARY_SEARCH_SYSTEM32);
 
 // A DLL loaded from the system directory (with its own dependencies from
 // there too), freed by its one owner.
@@ -30,6 +31,14 @@ class SystemDll {
     static SystemDll load(const wchar_t* name);
 
     HMODULE get() const { return module_; }
+
+    // The DLL's function `name` as the pointer type `Function`; nullptr
+    // when it has none, GetLastError() then telling why.
+    template <typename Function>
+    Function function(const char* name) const {
+        // FARPROC stands for any function: through void* to the one it is.
+        return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module_, name)));
+    }
     explicit operator bool() const { return module_ != nullptr; }
 
   private:
