@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include "failure.hpp"
-#include "netsh_command.hpp"
 #include "win32/error.hpp"
 #include "win32/owner_only_security.hpp"
 
@@ -93,12 +91,9 @@ class PipeReader {
 
 }  // namespace
 
-std::wstring random_pipe_name() {
+std::wstring random_pipe_name(const RandomSource& random) {
     unsigned char bytes[16];
-    if (!RtlGenRandom(bytes, sizeof bytes)) {
-        throw Failure(std::string(launch_failure_prefix) +
-                      "the system's random number generator failed");
-    }
+    random.fill(bytes, sizeof bytes);
     static constexpr wchar_t digits[] = L"0123456789abcdef";
     std::wstring name = L"\\\\.\\pipe\\set-static-ip-";
     for (const unsigned char byte : bytes) {
@@ -108,39 +103,53 @@ std::wstring random_pipe_name() {
     return name;
 }
 
+UniqueHandle open_child_end(const std::wstring& name) {
+    SECURITY_ATTRIBUTES attributes = inheritable_attributes();
+    return UniqueHandle(CreateFileW(name.c_str(), GENERIC_WRITE, 0, &attributes, OPEN_EXISTING,
+                                    SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr));
+}
+
 // An anonymous pipe cannot be read with overlapped I/O, so each capture
-// pipe is a named pipe. A name taken by someone else answers
-// ERROR_ACCESS_DENIED (FILE_FLAG_FIRST_PIPE_INSTANCE), or ERROR_PIPE_BUSY
-// when that pipe allows no more instances (so Wine answers), and the next
-// name is tried. netsh gets its end by inheritance, which asks for no
-// access.
-CapturePipe make_capture_pipe(const std::function<std::wstring()>& next_name) {
+// pipe is a named pipe, and anyone may list the names of pipes. A name can
+// be lost in two ways; each costs one attempt, and the next name is tried:
+//
+//   call                        answer               because
+//   --------------------------  -------------------  ---------------------------
+//   CreateNamedPipeW, ours      ERROR_ACCESS_DENIED  someone else has the name
+//                                                    (FILE_FLAG_FIRST_PIPE_INSTANCE)
+//                               ERROR_PIPE_BUSY      the same, as Wine answers it
+//   CreateFileW, the child's    ERROR_PIPE_BUSY      someone opened our one
+//                                                    instance first
+//
+// netsh gets its end by inheritance, which asks for no access.
+CapturePipe make_capture_pipe(const std::function<std::wstring()>& next_name,
+                              const ChildEndOpener& open_child) {
     OwnerOnlySecurity security;
-    CapturePipe pipe;
-    std::wstring name;
     for (int attempt = 1;; ++attempt) {
-        name = next_name();
+        const std::wstring name = next_name();
+        CapturePipe pipe;
         pipe.ours.reset(CreateNamedPipeW(
             name.c_str(),
             PIPE_ACCESS_INBOUND | FILE_FLAG_FIRST_PIPE_INSTANCE | FILE_FLAG_OVERLAPPED,
             PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1,
             pipe_buffer_bytes, pipe_buffer_bytes, 0, security.attributes()));
-        if (pipe.ours) {
-            break;
+        DWORD error = 0;
+        bool lost = false;
+        if (!pipe.ours) {
+            error = GetLastError();
+            lost = error == ERROR_ACCESS_DENIED || error == ERROR_PIPE_BUSY;
+        } else {
+            pipe.child = open_child(name);
+            if (pipe.child) {
+                return pipe;
+            }
+            error = GetLastError();
+            lost = error == ERROR_PIPE_BUSY;
         }
-        const DWORD error = GetLastError();
-        const bool taken = error == ERROR_ACCESS_DENIED || error == ERROR_PIPE_BUSY;
-        if (!taken || attempt == pipe_name_attempts) {
+        if (!lost || attempt == pipe_name_attempts) {
             fail_launch(error);
         }
     }
-    SECURITY_ATTRIBUTES attributes = inheritable_attributes();
-    pipe.child.reset(
-        CreateFileW(name.c_str(), GENERIC_WRITE, 0, &attributes, OPEN_EXISTING, 0, nullptr));
-    if (!pipe.child) {
-        fail_launch(GetLastError());
-    }
-    return pipe;
 }
 
 void drain(UniqueHandle out, UniqueHandle err, BoundedCapture& out_capture,

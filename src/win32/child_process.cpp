@@ -3,6 +3,7 @@
 #include "win32/capture_pipe.hpp"
 #include "win32/error.hpp"
 #include "win32/inherited_handles.hpp"
+#include "win32/random_source.hpp"
 #include "win32/wide_text.hpp"
 
 namespace ssip::win32 {
@@ -22,15 +23,29 @@ UniqueHandle open_null_input() {
     return input;
 }
 
+struct CapturePipes {
+    CapturePipe out;
+    CapturePipe err;
+};
+
+// The generator is loaded for the pipes' names and freed once they exist.
+CapturePipes make_capture_pipes() {
+    const RandomSource random;
+    const auto next_name = [&random] { return random_pipe_name(random); };
+    CapturePipe out = make_capture_pipe(next_name);
+    return {std::move(out), make_capture_pipe(next_name)};
+}
+
 }  // namespace
 
-ChildResult run_captured(const std::string& application, const std::string& command_line) {
+ChildResult run_captured(const std::string& application, const std::string& command_line,
+                         const std::string& working_directory) {
     const std::wstring application_w = widen(application);
     std::wstring command_line_w = widen(command_line);  // writable and zero-terminated
+    const std::wstring working_directory_w = widen(working_directory);
 
     UniqueHandle input = open_null_input();
-    CapturePipe out = make_capture_pipe();
-    CapturePipe err = make_capture_pipe();
+    auto [out, err] = make_capture_pipes();
 
     // Inheritance is on for these three handles only: nothing else the tool
     // holds, nor anything its own caller gave it, reaches netsh.
@@ -45,8 +60,8 @@ ChildResult run_captured(const std::string& application, const std::string& comm
     PROCESS_INFORMATION info{};
     const BOOL started =
         CreateProcessW(application_w.c_str(), command_line_w.data(), nullptr, nullptr, TRUE,
-                       CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
-                       &startup.StartupInfo, &info);
+                       CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT, nullptr,
+                       working_directory_w.c_str(), &startup.StartupInfo, &info);
     const DWORD start_error = GetLastError();  // before anything else can change it
     // The child has its own copies now (or never will): ours must go, or
     // the pipes would never report their end.

@@ -24,12 +24,11 @@ namespace {
 // The function `name` of `dll`, as the pointer type `Function`.
 template <typename Function>
 Function find_function(const SystemDll& dll, const std::string& dll_name, const char* name) {
-    const FARPROC found = GetProcAddress(dll.get(), name);
+    const auto found = dll.function<Function>(name);
     if (found == nullptr) {
         fail_loading("\"" + std::string(name) + "\" not found in " + dll_name, GetLastError());
     }
-    // FARPROC stands for any function: through void* to the one it is.
-    return reinterpret_cast<Function>(reinterpret_cast<void*>(found));
+    return found;
 }
 
 }  // namespace

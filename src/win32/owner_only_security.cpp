@@ -7,13 +7,16 @@ namespace ssip::win32 {
 
 namespace {
 
-// The TOKEN_USER of this process's token, in a buffer of its own.
-std::unique_ptr<std::byte[]> read_token_user() {
-    HANDLE token_handle = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token_handle)) {
+UniqueHandle open_process_token() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
         fail_launch(GetLastError());
     }
-    const UniqueHandle token(token_handle);
+    return UniqueHandle(token);
+}
+
+// The TOKEN_USER of this process's token, in a buffer of its own.
+std::unique_ptr<std::byte[]> read_token_user(const UniqueHandle& token) {
     DWORD size = 0;
     GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);  // only the size
     if (size == 0) {
@@ -26,9 +29,46 @@ std::unique_ptr<std::byte[]> read_token_user() {
     return buffer;
 }
 
+bool is_elevated(const UniqueHandle& token) {
+    TOKEN_ELEVATION elevation{};
+    DWORD size = 0;
+    if (!GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof elevation, &size)) {
+        fail_launch(GetLastError());
+    }
+    return elevation.TokenIsElevated != 0;
+}
+
+// A SACL holding one mandatory label: high integrity, no reading or writing
+// from a lower one.
+std::unique_ptr<std::byte[]> high_integrity_label() {
+    SID_IDENTIFIER_AUTHORITY authority = SECURITY_MANDATORY_LABEL_AUTHORITY;
+    // S-1-16-12288: one sub-authority, so the SID fits in a SID record.
+    SID high{};
+    if (!InitializeSid(&high, &authority, 1)) {
+        fail_launch(GetLastError());
+    }
+    *GetSidSubAuthority(&high, 0) = SECURITY_MANDATORY_HIGH_RID;
+    const DWORD size =
+        sizeof(ACL) + sizeof(SYSTEM_MANDATORY_LABEL_ACE) - sizeof(DWORD) + GetLengthSid(&high);
+    auto sacl = std::make_unique<std::byte[]>(size);
+    const auto acl = reinterpret_cast<PACL>(sacl.get());
+    if (!InitializeAcl(acl, size, ACL_REVISION) ||
+        !AddMandatoryAce(acl, ACL_REVISION, 0,
+                         SYSTEM_MANDATORY_LABEL_NO_WRITE_UP | SYSTEM_MANDATORY_LABEL_NO_READ_UP,
+                         &high)) {
+        fail_launch(GetLastError());
+    }
+    return sacl;
+}
+
 }  // namespace
 
-OwnerOnlySecurity::OwnerOnlySecurity() : token_user_(read_token_user()) {
+OwnerOnlySecurity::OwnerOnlySecurity(IntegrityLabel label) {
+    const UniqueHandle token = open_process_token();
+    token_user_ = read_token_user(token);
+    if (label == IntegrityLabel::high || is_elevated(token)) {
+        label_ = high_integrity_label();
+    }
     const PSID sid = user();
     const DWORD acl_size =
         sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) - sizeof(DWORD) + GetLengthSid(sid);
@@ -38,7 +78,9 @@ OwnerOnlySecurity::OwnerOnlySecurity() : token_user_(read_token_user()) {
         !AddAccessAllowedAce(acl, ACL_REVISION, FILE_ALL_ACCESS, sid) ||
         !InitializeSecurityDescriptor(&descriptor_, SECURITY_DESCRIPTOR_REVISION) ||
         !SetSecurityDescriptorOwner(&descriptor_, sid, FALSE) ||
-        !SetSecurityDescriptorDacl(&descriptor_, TRUE, acl, FALSE)) {
+        !SetSecurityDescriptorDacl(&descriptor_, TRUE, acl, FALSE) ||
+        (label_ && !SetSecurityDescriptorSacl(&descriptor_, TRUE,
+                                              reinterpret_cast<PACL>(label_.get()), FALSE))) {
         fail_launch(GetLastError());
     }
     attributes_.nLength = sizeof attributes_;

@@ -1,8 +1,8 @@
 // The Windows headers the Win32 side uses, in the one order they compile in:
 // winsock2.h must precede windows.h (which would otherwise pull in the old
-// winsock.h), and both must precede the IP Helper headers and ntsecapi.h
-// (RtlGenRandom). Each header is a
-// block of its own so that include sorting cannot reorder them.
+// winsock.h), and both must precede the IP Helper headers and bcrypt.h (the
+// random number generator). Each header is a block of its own so that
+// include sorting cannot reorder them.
 #pragma once
 
 // clang-format off
@@ -16,5 +16,5 @@
 
 #include <netioapi.h>
 
-#include <ntsecapi.h>
+#include <bcrypt.h>
 // clang-format on

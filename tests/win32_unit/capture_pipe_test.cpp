@@ -1,37 +1,101 @@
-// The capture pipes: names nobody can know in advance, a name already taken
-// tried again a bounded number of times, and a descriptor that lets only
-// the tool's own user in.
+// The capture pipes: names nobody can know in advance, from the system's
+// generator; a name already taken, or opened by someone else first, tried
+// again a bounded number of times; a descriptor that lets only the tool's
+// own user in (and, elevated, only at high integrity).
 #include "win32/capture_pipe.hpp"
 
 #include <aclapi.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "failure.hpp"
+#include "this_program.hpp"
 #include "win32/error.hpp"
+#include "win32/owner_only_security.hpp"
 #include "win32/wide_text.hpp"
 
 namespace ssip {
 namespace {
 
+std::wstring fresh_name() {
+    static const win32::RandomSource random;
+    return win32::random_pipe_name(random);
+}
+
+const std::string prefix = R"(\\.\pipe\set-static-ip-)";
+
+void expect_well_formed(const std::string& name) {
+    ASSERT_EQ(name.substr(0, prefix.size()), prefix) << name;
+    const std::string digits = name.substr(prefix.size());
+    EXPECT_EQ(digits.size(), 32u) << name;
+    EXPECT_EQ(digits.find_first_not_of("0123456789abcdef"), std::string::npos) << name;
+}
+
 TEST(RandomPipeName, UnpredictableAndUnderTheToolsName) {
-    const std::string first = win32::narrow_lossy(win32::random_pipe_name());
-    const std::string second = win32::narrow_lossy(win32::random_pipe_name());
-    const std::string prefix = R"(\\.\pipe\set-static-ip-)";
+    const std::string first = win32::narrow_lossy(fresh_name());
+    const std::string second = win32::narrow_lossy(fresh_name());
     for (const std::string& name : {first, second}) {
-        ASSERT_EQ(name.substr(0, prefix.size()), prefix) << name;
-        const std::string digits = name.substr(prefix.size());
-        EXPECT_EQ(digits.size(), 32u) << name;
-        EXPECT_EQ(digits.find_first_not_of("0123456789abcdef"), std::string::npos) << name;
+        expect_well_formed(name);
     }
     // Two names in a row differ: nothing in them follows from the process
     // or a counter. (The process id's digits may well turn up among 32 random
     // hex digits, so that is no test of it.)
     EXPECT_NE(first, second);
+}
+
+// Run as a child by the next test.
+TEST(RandomPipeName, DISABLED_PrintOne) {
+    std::printf("pipe-name=%s\n", win32::narrow_lossy(fresh_name()).c_str());
+}
+
+TEST(RandomPipeName, TwoProcessesGetDifferentNames) {
+    // A generator seeded alike in every process (rand() is) would give a
+    // second run the first one's names, which anyone could then take.
+    const std::string first =
+        testing::value_in(testing::output_of_child_test("RandomPipeName.DISABLED_PrintOne"),
+                          "pipe-name");
+    const std::string second =
+        testing::value_in(testing::output_of_child_test("RandomPipeName.DISABLED_PrintOne"),
+                          "pipe-name");
+    expect_well_formed(first);
+    expect_well_formed(second);
+    EXPECT_NE(first, second);
+}
+
+TEST(RandomSource, AMissingDllOrFunctionIsALaunchFailureNamingIt) {
+    const win32::RandomSourceNames real;
+    struct Case {
+        win32::RandomSourceNames names;
+        std::string what;
+        DWORD error;
+    };
+    const std::vector<Case> table = {
+        {{L"no-such-random.dll", real.gen_random},
+         "cannot load no-such-random.dll from the system directory",
+         ERROR_MOD_NOT_FOUND},
+        // Beside this test's exe, where LoadLibraryW would find it first.
+        {{L"planted_dll.dll", real.gen_random},
+         "cannot load planted_dll.dll from the system directory",
+         ERROR_MOD_NOT_FOUND},
+        {{real.dll, "BCryptGenRandomEx"}, "\"BCryptGenRandomEx\" not found in bcrypt.dll",
+         ERROR_PROC_NOT_FOUND},
+    };
+    for (const Case& c : table) {
+        try {
+            const win32::RandomSource random(c.names);
+            ADD_FAILURE() << "no failure: " << c.what;
+        } catch (const Failure& failure) {
+            EXPECT_EQ(std::string(failure.what()), "failed to execute process: " + c.what + ": " +
+                                                       win32::describe_error(c.error));
+        }
+    }
 }
 
 // A pipe someone else made first under `name`, with `instances` allowed.
@@ -54,13 +118,13 @@ TEST(MakeCapturePipe, ANameTakenIsTriedAgainUpToTenTimes) {
     for (const auto& [instances, taken_first] : table) {
         SCOPED_TRACE(::testing::Message() << instances << " instances, "
                                           << (taken_first ? *taken_first : -1) << " taken");
-        const std::wstring taken = win32::random_pipe_name();
+        const std::wstring taken = fresh_name();
         const win32::UniqueHandle squatter = squat(taken, instances);
         ASSERT_TRUE(squatter);
         int calls = 0;
         const auto next_name = [&]() {
             ++calls;
-            return !taken_first || calls <= *taken_first ? taken : win32::random_pipe_name();
+            return !taken_first || calls <= *taken_first ? taken : fresh_name();
         };
         if (taken_first) {
             const win32::CapturePipe pipe = win32::make_capture_pipe(next_name);
@@ -86,6 +150,46 @@ TEST(MakeCapturePipe, ANameTakenIsTriedAgainUpToTenTimes) {
     }
 }
 
+TEST(MakeCapturePipe, APipeSomeoneOpenedFirstIsGivenUpForANewName) {
+    // (how many of the tool's pipes someone opens before the tool's own
+    // open; nullopt: every one)
+    for (const std::optional<int> opened_first : {std::optional<int>(1), std::optional<int>(9),
+                                                  std::optional<int>()}) {
+        SCOPED_TRACE(opened_first ? *opened_first : -1);
+        int opens = 0;
+        std::vector<win32::UniqueHandle> squatters;
+        const auto open_child = [&](const std::wstring& name) {
+            ++opens;
+            if (!opened_first || opens <= *opened_first) {
+                squatters.emplace_back(
+                    CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+                EXPECT_TRUE(squatters.back());
+            }
+            return win32::open_child_end(name);
+        };
+        int names = 0;
+        const auto next_name = [&] {
+            ++names;
+            return fresh_name();
+        };
+        if (opened_first) {
+            const win32::CapturePipe pipe = win32::make_capture_pipe(next_name, open_child);
+            EXPECT_TRUE(pipe.ours);
+            EXPECT_TRUE(pipe.child);
+            EXPECT_EQ(names, *opened_first + 1);
+            continue;
+        }
+        try {
+            win32::make_capture_pipe(next_name, open_child);
+            ADD_FAILURE() << "no failure";
+        } catch (const Failure& failure) {
+            EXPECT_EQ(std::string(failure.what()),
+                      "failed to execute process: " + win32::describe_error(ERROR_PIPE_BUSY));
+        }
+        EXPECT_EQ(names, win32::pipe_name_attempts);
+    }
+}
+
 // The user of this process's token, read here on its own.
 std::unique_ptr<std::byte[]> token_user() {
     HANDLE token = nullptr;
@@ -101,7 +205,7 @@ std::unique_ptr<std::byte[]> token_user() {
 TEST(MakeCapturePipe, OnlyTheToolsUserMayOpenIt) {
     const auto user_buffer = token_user();
     const PSID user = reinterpret_cast<const TOKEN_USER*>(user_buffer.get())->User.Sid;
-    const win32::CapturePipe pipe = win32::make_capture_pipe();
+    const win32::CapturePipe pipe = win32::make_capture_pipe(fresh_name);
     PSID owner = nullptr;
     PACL dacl = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
@@ -120,6 +224,67 @@ TEST(MakeCapturePipe, OnlyTheToolsUserMayOpenIt) {
     EXPECT_EQ(allowed->Header.AceType, ACCESS_ALLOWED_ACE_TYPE);
     EXPECT_EQ(allowed->Mask, static_cast<ACCESS_MASK>(FILE_ALL_ACCESS));
     EXPECT_TRUE(EqualSid(const_cast<DWORD*>(&allowed->SidStart), user));
+}
+
+// The mandatory label of `object`: its integrity level (the label SID's
+// last sub-authority) and its policy; nullopt when it has none.
+std::optional<std::pair<DWORD, ACCESS_MASK>> label_of(HANDLE object) {
+    PACL sacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    EXPECT_EQ(GetSecurityInfo(object, SE_KERNEL_OBJECT, LABEL_SECURITY_INFORMATION, nullptr,
+                              nullptr, nullptr, &sacl, &descriptor),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    const std::unique_ptr<void, decltype(&LocalFree)> release(descriptor, &LocalFree);
+    if (sacl == nullptr || sacl->AceCount == 0) {
+        return std::nullopt;
+    }
+    EXPECT_EQ(sacl->AceCount, 1);
+    void* ace = nullptr;
+    EXPECT_TRUE(GetAce(sacl, 0, &ace));
+    const auto* label = static_cast<const SYSTEM_MANDATORY_LABEL_ACE*>(ace);
+    EXPECT_EQ(label->Header.AceType, SYSTEM_MANDATORY_LABEL_ACE_TYPE);
+    const PSID sid = const_cast<DWORD*>(&label->SidStart);
+    const SID_IDENTIFIER_AUTHORITY mandatory = SECURITY_MANDATORY_LABEL_AUTHORITY;
+    EXPECT_EQ(std::memcmp(GetSidIdentifierAuthority(sid), &mandatory, sizeof mandatory), 0);
+    EXPECT_EQ(*GetSidSubAuthorityCount(sid), 1);
+    return std::make_pair(*GetSidSubAuthority(sid, 0), label->Mask);
+}
+
+bool token_is_elevated() {
+    HANDLE token = nullptr;
+    EXPECT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
+    const win32::UniqueHandle owner(token);
+    TOKEN_ELEVATION elevation{};
+    DWORD size = 0;
+    EXPECT_TRUE(GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size));
+    return elevation.TokenIsElevated != 0;
+}
+
+TEST(OwnerOnlySecurity, ElevatedOnlyHighIntegrityMayOpen) {
+    // Wine does not elevate a test's token: the label is asked for here.
+    win32::OwnerOnlySecurity security(win32::IntegrityLabel::high);
+    const win32::UniqueHandle pipe(CreateNamedPipeW(fresh_name().c_str(), PIPE_ACCESS_INBOUND,
+                                                    PIPE_TYPE_BYTE, 1, 0, 0, 0,
+                                                    security.attributes()));
+    ASSERT_TRUE(pipe);
+    const auto label = label_of(pipe.get());
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->first, static_cast<DWORD>(SECURITY_MANDATORY_HIGH_RID));
+    EXPECT_EQ(label->second, static_cast<ACCESS_MASK>(SYSTEM_MANDATORY_LABEL_NO_WRITE_UP |
+                                                      SYSTEM_MANDATORY_LABEL_NO_READ_UP));
+}
+
+TEST(OwnerOnlySecurity, TheCapturePipeIsLabelledWhenTheTokenIsElevated) {
+    const win32::CapturePipe pipe = win32::make_capture_pipe(fresh_name);
+    const auto label = label_of(pipe.ours.get());
+    if (token_is_elevated()) {
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->first, static_cast<DWORD>(SECURITY_MANDATORY_HIGH_RID));
+    } else {
+        // Not elevated: the object takes the creator's own level, as
+        // anything it makes does; no label of ours is set.
+        EXPECT_TRUE(!label || label->first != SECURITY_MANDATORY_HIGH_RID);
+    }
 }
 
 }  // namespace
