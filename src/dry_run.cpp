@@ -27,16 +27,22 @@ void append_adapter(std::string& report, const AdapterEntry& adapter) {
     report += '\n';
 }
 
-// What the real run would start for this adapter, by the same search and the
-// same command line.
+// What the real run would start for this adapter: the same netsh.exe, and
+// the same command line.
 void append_netsh(Platform& platform, std::string& report, const AdapterEntry& adapter) {
     report += indent;
     report += "would run: ";
-    if (const std::optional<std::string> found = search_executable(platform, netsh_program)) {
-        report += *found;
+    const std::optional<NetshLocation> netsh = netsh_location(platform);
+    if (netsh) {
+        report += netsh->path;
     } else {
-        report += netsh_program;
-        report += ".exe is not found (a real run stops: ";
+        report += no_system_directory;
+    }
+    if (!netsh || !platform.exists(netsh->path)) {
+        if (netsh) {
+            report += ", which is not there";
+        }
+        report += " (a real run stops: ";
         report += program_not_found;
         report += ')';
     }

@@ -19,13 +19,14 @@ std::string dry_run_summary(std::size_t matches, std::size_t adapters);
 //   set-static-ip <version> dry run: nothing is changed.
 //   Looking for <mac> to set <address> mask <mask>.
 //   match     "<name>" <mac>
-//             would run: <netsh.exe as the real run finds it>
+//             would run: <the system directory's netsh.exe>
 //             command line: <the command line the real run starts>
 //   no match  "<name>" <mac, or "(no hardware address)">
 //   <summary>
 //
-// Adapters are in list order, names as they are. When netsh.exe is not found
-// the "would run:" line says so and the report goes on. Throws Failure when
+// Adapters are in list order, names as they are. When netsh.exe is not
+// there, the "would run:" line says so, with the path, and the report goes
+// on. Throws Failure when
 // the run must stop (the listing, or a failed write of the report).
 void run_dry(Platform& platform);
 

@@ -71,103 +71,34 @@ std::string build_command_line(std::string_view program,
     return command_line;
 }
 
-std::vector<std::string> split_path_list(std::string_view path) {
-    std::vector<std::string> entries;
-    std::string entry;
-    bool in_quote = false;
-    for (const char c : path) {
-        if (c == '"') {
-            in_quote = !in_quote;
-        } else if (c == ';' && !in_quote) {
-            if (!entry.empty()) {
-                entries.push_back(std::move(entry));
-            }
-            entry.clear();
-        } else {
-            entry += c;
-        }
-    }
-    if (!entry.empty()) {
-        entries.push_back(std::move(entry));
-    }
-    return entries;
-}
-
-namespace {
-
-bool is_separator(char c) {
-    return c == '\\' || c == '/';
-}
-
-bool is_drive_letter(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-}  // namespace
-
-bool is_absolute_path(std::string_view path) {
-    if (path.size() >= 2 && is_separator(path[0]) && is_separator(path[1])) {
-        return true;
-    }
-    return path.size() >= 3 && is_drive_letter(path[0]) && path[1] == ':' && is_separator(path[2]);
-}
-
 std::string join_path(std::string_view directory, std::string_view file) {
     std::string path(directory);
-    if (!path.empty() && !is_separator(path.back())) {
+    if (!path.empty() && path.back() != '\\' && path.back() != '/') {
         path += '\\';
     }
     path += file;
     return path;
 }
 
-std::optional<std::string> search_executable(Platform& platform, std::string_view program) {
-    const std::string file = std::string(program) + ".exe";
-
-    // Each call either finds the file in `directory` or returns nullopt.
-    const auto probe = [&](const std::string& directory) -> std::optional<std::string> {
-        std::string candidate = join_path(directory, file);
-        if (!is_absolute_path(candidate)) {
-            std::optional<std::string> absolute = platform.full_path(candidate);
-            if (!absolute) {
-                return std::nullopt;
-            }
-            candidate = std::move(*absolute);
-        }
-        if (!platform.exists(candidate)) {
-            return std::nullopt;
-        }
-        return candidate;
-    };
-
-    const std::optional<std::string> places[] = {
-        platform.own_directory(),
-        platform.system_directory(),
-        platform.windows_directory(),
-    };
-    for (const auto& place : places) {
-        if (place) {
-            if (auto found = probe(*place)) {
-                return found;
-            }
-        }
+std::optional<NetshLocation> netsh_location(Platform& platform) {
+    std::optional<std::string> system = platform.system_directory();
+    if (!system) {
+        return std::nullopt;
     }
-    if (const std::optional<std::string> path = platform.path_variable()) {
-        for (const std::string& directory : split_path_list(*path)) {
-            if (auto found = probe(directory)) {
-                return found;
-            }
-        }
-    }
-    return std::nullopt;
+    std::string path = join_path(*system, netsh_file);
+    return NetshLocation{std::move(*system), std::move(path)};
 }
 
-std::string find_executable(Platform& platform, std::string_view program) {
-    std::optional<std::string> found = search_executable(platform, program);
-    if (!found) {
-        throw Failure(std::string(launch_failure_prefix) + std::string(program_not_found));
+NetshLocation find_netsh(Platform& platform) {
+    std::optional<NetshLocation> netsh = netsh_location(platform);
+    if (netsh && platform.exists(netsh->path)) {
+        return std::move(*netsh);
     }
-    return std::move(*found);
+    std::string message(launch_failure_prefix);
+    message += program_not_found;
+    message += ": ";
+    message += netsh ? std::string_view(netsh->path) : no_system_directory;
+    throw Failure(message);
 }
 
 std::string netsh_command_line(std::string_view name, std::string_view address) {
@@ -175,9 +106,9 @@ std::string netsh_command_line(std::string_view name, std::string_view address) 
 }
 
 bool set_adapter_address(Platform& platform, std::string_view name, std::string_view address) {
-    const std::string application = find_executable(platform, netsh_program);
+    const NetshLocation netsh = find_netsh(platform);
     const std::string command_line = netsh_command_line(name, address);
-    const ChildResult result = platform.run_captured(application, command_line);
+    const ChildResult result = platform.run_captured(netsh.path, command_line, netsh.directory);
     if (result.exit_status == 0) {
         return true;
     }

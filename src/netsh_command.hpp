@@ -1,5 +1,5 @@
-// Running netsh for one adapter: the argument list, where netsh.exe is found,
-// and the Windows command line that carries the arguments to it.
+// Running netsh for one adapter: the argument list, where netsh.exe is taken
+// from, and the Windows command line that carries the arguments to it.
 #pragma once
 
 #include <optional>
@@ -11,7 +11,9 @@
 
 namespace ssip {
 
+// The program name on netsh's command line, and its file.
 inline constexpr std::string_view netsh_program = "netsh";
+inline constexpr std::string_view netsh_file = "netsh.exe";
 
 // The nine arguments after the program name, the last of them `mask`.
 // "name=" is an argument of its own and the adapter name the next one, never
@@ -39,32 +41,28 @@ void append_argument(std::string& command_line, std::string_view argument);
 // zero character, which a command line cannot carry.
 std::string build_command_line(std::string_view program, const std::vector<std::string>& arguments);
 
-// Splits a PATH value into its directories: ';' separates entries, a double
-// quote opens or closes a stretch in which ';' is part of the entry, the
-// quotes themselves are dropped, and empty entries are skipped.
-std::vector<std::string> split_path_list(std::string_view path);
-
-// True for "X:\..." (either separator) and for paths beginning with two
-// separators (UNC and device paths).
-bool is_absolute_path(std::string_view path);
-
 // `directory` joined with `file` by one backslash.
 std::string join_path(std::string_view directory, std::string_view file);
 
-// Looks for `<program>.exe` in, in this order:
-//   1. the directory of the running program;
-//   2. the system directory;
-//   3. the Windows directory;
-//   4. each PATH entry, in order.
-// A place that cannot be determined is skipped. A relative candidate is made
-// absolute against the working directory before it is tested. The first
-// candidate that exists at all wins, even a directory. The working directory
-// is not a place of its own. nullopt when no place has it.
-std::optional<std::string> search_executable(Platform& platform, std::string_view program);
+// Where netsh.exe is taken from: the system directory, and nowhere else.
+// netsh is part of Windows and always there; a netsh.exe beside the tool,
+// in the working directory, in the Windows directory or on PATH could have
+// been put there by anyone who can write to that folder, and would run with
+// the tool's rights.
+struct NetshLocation {
+    std::string directory;  // the system directory, also netsh's working directory
+    std::string path;       // directory\netsh.exe
+};
 
-// search_executable(), throwing Failure "program not found" (after the
-// launch failure prefix) when nothing is found.
-std::string find_executable(Platform& platform, std::string_view program);
+// The system directory's netsh.exe, whether or not it is there; nullopt
+// when the system directory cannot be determined.
+std::optional<NetshLocation> netsh_location(Platform& platform);
+
+// netsh_location() when something is at its path. Otherwise throws Failure
+// "failed to execute process: program not found: <path>" (or, without a
+// system directory, "...: program not found: the system directory cannot
+// be determined").
+NetshLocation find_netsh(Platform& platform);
 
 // The netsh command line for one adapter, with `address` and the built-in
 // mask, exactly as it is started.
@@ -79,7 +77,9 @@ bool set_adapter_address(Platform& platform, std::string_view name, std::string_
 
 // The prefix of every launch failure.
 inline constexpr std::string_view launch_failure_prefix = "failed to execute process: ";
-// What follows it when the program is nowhere to be found.
+// What follows it when netsh.exe is not where it must be, before the path.
 inline constexpr std::string_view program_not_found = "program not found";
+// Instead of the path, when the system directory cannot be determined.
+inline constexpr std::string_view no_system_directory = "the system directory cannot be determined";
 
 }  // namespace ssip

@@ -43,23 +43,18 @@ class Platform {
 
     virtual WriteResult write_stdout(std::string_view text) = 0;
 
-    // Places searched for an executable. nullopt: cannot be determined, or
-    // (for the PATH) not set.
-    virtual std::optional<std::string> own_directory() = 0;
+    // The system directory; nullopt when it cannot be determined.
     virtual std::optional<std::string> system_directory() = 0;
-    virtual std::optional<std::string> windows_directory() = 0;
-    virtual std::optional<std::string> path_variable() = 0;
-    // Makes a relative path absolute against the working directory.
-    virtual std::optional<std::string> full_path(const std::string& path) = 0;
     // True unless the file system has nothing at that path.
     virtual bool exists(const std::string& path) = 0;
 
-    // Starts the program at `application` with `command_line`, standard input
-    // on the null device and both output streams captured (each kept up to
-    // output_keep_bytes), drains them and waits for the exit. Throws Failure
-    // when any of that cannot be done.
+    // Starts the program at `application` with `command_line` in
+    // `working_directory`, standard input on the null device and both output
+    // streams captured (each kept up to output_keep_bytes), drains them and
+    // waits for the exit. Throws Failure when any of that cannot be done.
     virtual ChildResult run_captured(const std::string& application,
-                                     const std::string& command_line) = 0;
+                                     const std::string& command_line,
+                                     const std::string& working_directory) = 0;
 
     // A child's output as UTF-8, decoded from the code page console programs
     // write in here. A byte that does not decode becomes U+FFFD.

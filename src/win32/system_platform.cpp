@@ -20,18 +20,12 @@ class SystemPlatform final : public Platform {
         return win32::write_std_handle(STD_OUTPUT_HANDLE, text);
     }
 
-    std::optional<std::string> own_directory() override { return win32::module_directory(); }
     std::optional<std::string> system_directory() override { return win32::system_directory(); }
-    std::optional<std::string> windows_directory() override { return win32::windows_directory(); }
-    std::optional<std::string> path_variable() override { return win32::path_variable(); }
-    std::optional<std::string> full_path(const std::string& path) override {
-        return win32::full_path(path);
-    }
     bool exists(const std::string& path) override { return win32::path_exists(path); }
 
-    ChildResult run_captured(const std::string& application,
-                             const std::string& command_line) override {
-        return win32::run_captured(application, command_line);
+    ChildResult run_captured(const std::string& application, const std::string& command_line,
+                             const std::string& working_directory) override {
+        return win32::run_captured(application, command_line, working_directory);
     }
 
     std::string decode_child_text(std::string_view bytes) override {

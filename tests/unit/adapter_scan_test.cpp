@@ -132,7 +132,9 @@ TEST(Scan, MissingNetshStopsTheWalk) {
         run_scan(platform);
         FAIL() << "no failure";
     } catch (const Failure& failure) {
-        EXPECT_STREQ(failure.what(), "failed to execute process: program not found");
+        EXPECT_STREQ(failure.what(),
+                     "failed to execute process: program not found: "
+                     "C:\\Windows\\system32\\netsh.exe");
     }
     EXPECT_THAT(platform.entries_with_prefix("write "), ElementsAre(line_for("A")));
     EXPECT_THAT(platform.entries_with_prefix("run "), IsEmpty());

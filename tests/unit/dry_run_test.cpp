@@ -117,12 +117,11 @@ TEST(DryRun, SummaryLine) {
 
 // ---- The same netsh as the real run ----------------------------------------------
 
-// How the machine looks to the executable search.
+// The machine as the tool sees it: its files and its system directory.
 struct Machine {
     std::string label;
     std::set<std::string> files;
-    std::optional<std::string> path;
-    bool full_path_fails = false;
+    std::string system_dir;
 };
 
 void PrintTo(const Machine& machine, std::ostream* out) {
@@ -136,8 +135,7 @@ TEST_P(SameNetsh, WouldRunWhatTheRealRunStarts) {
     const auto make = [&] {
         FakePlatform platform;
         platform.files = machine.files;
-        platform.path = machine.path;
-        platform.full_path_fails = machine.full_path_fails;
+        platform.system_dir = machine.system_dir;
         platform.adapters = {adapter("LAN \"x\" \\", target), adapter("Wi-Fi", near_miss_mac()),
                              adapter("Ethérnet 2", target)};
         return platform;
@@ -164,28 +162,40 @@ TEST_P(SameNetsh, WouldRunWhatTheRealRunStarts) {
 
 INSTANTIATE_TEST_SUITE_P(
     Machines, SameNetsh,
-    ::testing::Values(Machine{"SystemDirectory", {"C:\\Windows\\system32\\netsh.exe"}, {}},
-                      Machine{"OwnDirectory", {"C:\\tools\\netsh.exe"}, "D:\\bin"},
-                      Machine{"RelativePathEntry", {"C:\\work\\netsh.exe"}, "missing;."},
-                      Machine{"PathAfterAnUnresolvableEntry",
-                              {"C:\\work\\netsh.exe", "D:\\bin\\netsh.exe"},
-                              ".;D:\\bin",
-                              true}),
+    ::testing::Values(Machine{"SystemDirectory",
+                              {"C:\\Windows\\system32\\netsh.exe"},
+                              "C:\\Windows\\system32"},
+                      // Others elsewhere change nothing.
+                      Machine{"PlantedBesideTheToolAndInTheWorkingDirectory",
+                              {"C:\\tools\\netsh.exe", "C:\\work\\netsh.exe",
+                               "D:\\Windows\\system32\\netsh.exe"},
+                              "D:\\Windows\\system32"},
+                      Machine{"SystemDirectoryAtARoot", {"C:\\netsh.exe"}, "C:\\"}),
     [](const auto& info) { return info.param.label; });
 
-TEST(DryRun, NetshNotFoundIsShownAndTheDryRunStillEnds0) {
-    FakePlatform platform;
-    platform.files.clear();
-    platform.path = "D:\\bin";
-    platform.adapters = {adapter("Ethernet 2", target)};
-    EXPECT_EQ(report_of(platform),
-              header() + "match     \"Ethernet 2\" " + target +
-                  "\n"
-                  "          would run: netsh.exe is not found (a real run stops: program not "
-                  "found)\n"
-                  "          command line: \"netsh\" interface ipv4 set address name= \"Ethernet "
-                  "2\" static " +
-                  address + " " + mask + "\n1 of 1 adapter matches: a real run runs netsh once.\n");
+TEST(DryRun, NetshNotThereIsShownAndTheDryRunStillEnds0) {
+    // (the system directory, what the "would run:" line shows)
+    const std::vector<std::pair<std::optional<std::string>, std::string>> table = {
+        {"C:\\Windows\\system32",
+         "C:\\Windows\\system32\\netsh.exe, which is not there (a real run stops: program not "
+         "found)"},
+        {std::nullopt,
+         "the system directory cannot be determined (a real run stops: program not found)"},
+    };
+    for (const auto& [system_dir, shown] : table) {
+        FakePlatform platform;
+        platform.system_dir = system_dir;
+        platform.files = {"C:\\tools\\netsh.exe", "C:\\Windows\\netsh.exe"};
+        platform.adapters = {adapter("Ethernet 2", target)};
+        EXPECT_EQ(report_of(platform),
+                  header() + "match     \"Ethernet 2\" " + target + "\n          would run: " +
+                      shown +
+                      "\n"
+                      "          command line: \"netsh\" interface ipv4 set address name= "
+                      "\"Ethernet 2\" static " +
+                      address + " " + mask +
+                      "\n1 of 1 adapter matches: a real run runs netsh once.\n");
+    }
 }
 
 // ---- Ends as the real run does -------------------------------------------------

@@ -23,22 +23,18 @@ class FakePlatform : public Platform {
     // Outcome of each write_stdout call, in turn; `written` once exhausted.
     std::vector<WriteResult> write_results;
 
-    std::optional<std::string> own_dir = "C:\\tools";
     std::optional<std::string> system_dir = "C:\\Windows\\system32";
-    std::optional<std::string> windows_dir = "C:\\Windows";
-    std::optional<std::string> path;
-    std::string working_dir = "C:\\work";
     std::set<std::string> files = {"C:\\Windows\\system32\\netsh.exe"};
-    bool full_path_fails = false;
 
     // Called for each run: how the child ended. May throw to simulate a
     // launch failure. Unset: every run exits 0 and writes nothing.
     std::function<ChildResult(const std::string&, const std::string&)> on_run;
 
     // Everything that happened, in order: "list", "write <text>",
-    // "run <application> | <command line>", "exists <path>",
-    // "full_path <path>", "stderr <text>".
+    // "run <application> | <command line>", "exists <path>", "stderr <text>".
     std::vector<std::string> log;
+    // The working directory of each run, in order.
+    std::vector<std::string> run_directories;
 
     std::vector<std::string> entries_with_prefix(const std::string& prefix) const {
         std::vector<std::string> found;
@@ -54,7 +50,7 @@ class FakePlatform : public Platform {
     std::vector<std::string> events() const {
         std::vector<std::string> found;
         for (const std::string& entry : log) {
-            if (entry.rfind("exists ", 0) != 0 && entry.rfind("full_path ", 0) != 0) {
+            if (entry.rfind("exists ", 0) != 0) {
                 found.push_back(entry);
             }
         }
@@ -79,31 +75,17 @@ class FakePlatform : public Platform {
         return result;
     }
 
-    std::optional<std::string> own_directory() override { return own_dir; }
     std::optional<std::string> system_directory() override { return system_dir; }
-    std::optional<std::string> windows_directory() override { return windows_dir; }
-    std::optional<std::string> path_variable() override { return path; }
-
-    std::optional<std::string> full_path(const std::string& relative) override {
-        log.push_back("full_path " + relative);
-        if (full_path_fails) {
-            return std::nullopt;
-        }
-        std::string path = relative;
-        if (path.rfind(".\\", 0) == 0) {
-            path.erase(0, 2);
-        }
-        return working_dir + "\\" + path;
-    }
 
     bool exists(const std::string& candidate) override {
         log.push_back("exists " + candidate);
         return files.count(candidate) != 0;
     }
 
-    ChildResult run_captured(const std::string& application,
-                             const std::string& command_line) override {
+    ChildResult run_captured(const std::string& application, const std::string& command_line,
+                             const std::string& working_directory) override {
         log.push_back("run " + application + " | " + command_line);
+        run_directories.push_back(working_directory);
         return on_run ? on_run(application, command_line) : ChildResult{};
     }
 

@@ -129,40 +129,6 @@ TEST(CommandLine, GeneratedArgumentsRoundTrip) {
     }
 }
 
-// ---- PATH ---------------------------------------------------------------------
-
-struct PathCase {
-    std::string path;
-    std::vector<std::string> entries;
-};
-
-class PathSplitting : public ::testing::TestWithParam<PathCase> {};
-
-TEST_P(PathSplitting, HonoursQuotesAndSkipsEmptyEntries) {
-    EXPECT_EQ(split_path_list(GetParam().path), GetParam().entries);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, PathSplitting,
-    ::testing::Values(PathCase{"", {}}, PathCase{";;;", {}}, PathCase{"C:\\a", {"C:\\a"}},
-                      PathCase{"C:\\a;C:\\b", {"C:\\a", "C:\\b"}},
-                      PathCase{";C:\\a;;C:\\b;", {"C:\\a", "C:\\b"}},
-                      PathCase{"C:\\foo;C:\\som\"e;di\"r;C:\\bar",
-                               {"C:\\foo", "C:\\some;dir", "C:\\bar"}},
-                      PathCase{"\"C:\\Program Files\\x\";.", {"C:\\Program Files\\x", "."}},
-                      PathCase{"\"\";a", {"a"}},   // quotes alone make an empty entry
-                      PathCase{"\"a;b", {"a;b"}},  // an unclosed quote runs to the end
-                      PathCase{"C:\\a b;\\\\srv\\share", {"C:\\a b", "\\\\srv\\share"}}));
-
-TEST(AbsolutePath, DriveWithSeparatorOrTwoSeparators) {
-    for (const char* path : {"C:\\x", "c:/x", "\\\\srv\\share", "//srv/share", "\\\\?\\C:\\x"}) {
-        EXPECT_TRUE(is_absolute_path(path)) << path;
-    }
-    for (const char* path : {"", ".", ".\\x", "x", "\\x", "/x", "C:", "C:x", "1:\\x"}) {
-        EXPECT_FALSE(is_absolute_path(path)) << path;
-    }
-}
-
 TEST(JoinPath, AddsOneSeparator) {
     EXPECT_EQ(join_path("C:\\a", "netsh.exe"), "C:\\a\\netsh.exe");
     EXPECT_EQ(join_path("C:\\", "netsh.exe"), "C:\\netsh.exe");
@@ -170,115 +136,77 @@ TEST(JoinPath, AddsOneSeparator) {
     EXPECT_EQ(join_path(".", "netsh.exe"), ".\\netsh.exe");
 }
 
-// ---- Executable search ------------------------------------------------------------
+// ---- Where netsh.exe is taken from -------------------------------------------------
 
-// One search: the machine as the fake shows it, and what must be found and
-// probed, in order. An empty `found` means "program not found".
-struct SearchCase {
+const std::string system_netsh = "C:\\Windows\\system32\\netsh.exe";
+// Every other place a netsh.exe could lie: beside the tool, in the working
+// directory, in the Windows directory, in a PATH folder.
+const std::set<std::string> planted = {"C:\\tools\\netsh.exe", "C:\\work\\netsh.exe",
+                                       "C:\\Windows\\netsh.exe", "D:\\bin\\netsh.exe"};
+
+struct NetshCase {
     std::string label;
-    std::set<std::string> files;
-    std::optional<std::string> path;
-    bool places_known = true;  // own, system and Windows directory determinable
-    bool full_path_fails = false;
-    std::string found;
+    std::optional<std::string> system_dir;
+    bool system_has_netsh;
+    std::string found;  // empty: the failure below
+    std::string failure;
     std::vector<std::string> probes;
 };
 
-class FindExecutable : public ::testing::TestWithParam<SearchCase> {};
+class FindNetsh : public ::testing::TestWithParam<NetshCase> {};
 
-TEST_P(FindExecutable, SearchesThePlacesInOrder) {
-    const SearchCase& c = GetParam();
+TEST_P(FindNetsh, OnlyTheSystemDirectorysOwn) {
+    const NetshCase& c = GetParam();
     FakePlatform platform;
-    platform.files = c.files;
-    platform.path = c.path;
-    platform.full_path_fails = c.full_path_fails;
-    if (!c.places_known) {
-        platform.own_dir.reset();
-        platform.system_dir.reset();
-        platform.windows_dir.reset();
+    platform.system_dir = c.system_dir;
+    platform.files = planted;
+    if (c.system_has_netsh) {
+        platform.files.insert(join_path(*c.system_dir, "netsh.exe"));
     }
     if (c.found.empty()) {
-        EXPECT_EQ(failure_of([&] { find_executable(platform, "netsh"); }),
-                  "failed to execute process: program not found");
+        EXPECT_EQ(failure_of([&] { find_netsh(platform); }), c.failure);
     } else {
-        EXPECT_EQ(find_executable(platform, "netsh"), c.found);
+        const NetshLocation netsh = find_netsh(platform);
+        EXPECT_EQ(netsh.path, c.found);
+        EXPECT_EQ(netsh.directory, *c.system_dir);
     }
     EXPECT_EQ(platform.entries_with_prefix("exists "), c.probes);
 }
 
-const std::string own = "C:\\tools\\netsh.exe";
-const std::string system32 = "C:\\Windows\\system32\\netsh.exe";
-const std::string windows = "C:\\Windows\\netsh.exe";
-
 INSTANTIATE_TEST_SUITE_P(
-    Table, FindExecutable,
+    Table, FindNetsh,
     ::testing::Values(
-        SearchCase{"OwnDirectoryFirst", {own, system32}, "D:\\bin", true, false, own, {own}},
-        SearchCase{"SystemDirectorySecond",
-                   {system32, windows},
-                   {},
-                   true,
-                   false,
-                   system32,
-                   {own, system32}},
-        SearchCase{"PathLast",
-                   {"D:\\last\\netsh.exe"},
-                   "D:\\first;D:\\last",
-                   true,
-                   false,
-                   "D:\\last\\netsh.exe",
-                   {own, system32, windows, "D:\\first\\netsh.exe", "D:\\last\\netsh.exe"}},
-        SearchCase{"UnknownPlacesSkipped",
-                   {"D:\\bin\\netsh.exe"},
-                   "D:\\bin",
-                   false,
-                   false,
-                   "D:\\bin\\netsh.exe",
-                   {"D:\\bin\\netsh.exe"}},
-        // "." is resolved against the working directory, after the fixed places.
-        SearchCase{"RelativeEntryResolved",
-                   {"C:\\work\\netsh.exe"},
-                   ".;D:\\other",
-                   true,
-                   false,
-                   "C:\\work\\netsh.exe",
-                   {own, system32, windows, "C:\\work\\netsh.exe"}},
-        SearchCase{"UnresolvableEntrySkipped",
-                   {"C:\\work\\netsh.exe", "D:\\bin\\netsh.exe"},
-                   ".;D:\\bin",
-                   false,
-                   true,
-                   "D:\\bin\\netsh.exe",
-                   {"D:\\bin\\netsh.exe"}},
-        // The working directory is not a place of its own.
-        SearchCase{"WorkingDirectoryNotSearched",
-                   {"C:\\work\\netsh.exe"},
-                   "D:\\bin",
-                   true,
-                   false,
-                   "",
-                   {own, system32, windows, "D:\\bin\\netsh.exe"}},
-        // Without PATH the search ends after the Windows directory.
-        SearchCase{"NotFoundWithoutPath", {}, {}, true, false, "", {own, system32, windows}}),
+        NetshCase{"SystemDirectory", "C:\\Windows\\system32", true, system_netsh, "",
+                  {system_netsh}},
+        NetshCase{"SystemDirectoryAtARoot", "C:\\", true, "C:\\netsh.exe", "",
+                  {"C:\\netsh.exe"}},
+        // Whatever lies elsewhere, nothing else is even looked at.
+        NetshCase{"NotInTheSystemDirectory",
+                  "C:\\Windows\\system32",
+                  false,
+                  "",
+                  "failed to execute process: program not found: " + system_netsh,
+                  {system_netsh}},
+        NetshCase{"NoSystemDirectory",
+                  std::nullopt,
+                  false,
+                  "",
+                  "failed to execute process: program not found: the system directory cannot "
+                  "be determined",
+                  {}}),
     [](const auto& info) { return info.param.label; });
 
-TEST(FindExecutable, RelativeCandidateIsMadeAbsoluteBeforeTheTest) {
+TEST(SetAdapterAddress, StartsTheSystemNetshInTheSystemDirectory) {
     FakePlatform platform;
-    platform.files = {"C:\\work\\netsh.exe"};
-    platform.path = ".";
-    find_executable(platform, "netsh");
-    EXPECT_THAT(platform.entries_with_prefix("full_path "), ElementsAre(".\\netsh.exe"));
-}
-
-TEST(SetAdapterAddress, StartsTheFoundNetshWithTheCommandLine) {
-    FakePlatform platform;
-    platform.files.insert("C:\\tools\\netsh.exe");
+    platform.files.insert(planted.begin(), planted.end());
     set_adapter_address(platform, "x y\\", "10.1.2.3");
     // The address given, then the built-in mask.
     EXPECT_THAT(platform.entries_with_prefix("run "),
-                ElementsAre("C:\\tools\\netsh.exe | \"netsh\" interface ipv4 set address name= "
-                            "\"x y\\\\\" static 10.1.2.3 " +
+                ElementsAre(system_netsh +
+                            " | \"netsh\" interface ipv4 set address name= \"x y\\\\\" static "
+                            "10.1.2.3 " +
                             std::string(settings::subnet_mask)));
+    EXPECT_THAT(platform.run_directories, ElementsAre("C:\\Windows\\system32"));
 }
 
 }  // namespace
