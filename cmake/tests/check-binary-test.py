@@ -28,10 +28,20 @@ IP_HELPER = """#include <winsock2.h>
 #include <iphlpapi.h>
 int main() { ULONG size = 0; return (int)GetAdaptersAddresses(0, 0, nullptr, nullptr, &size); }
 """
+# Imports that Windows forwards out of the KnownDLLs: RtlGenRandom
+# (SystemFunction036), and CryptoAPI.
+RTL_GEN_RANDOM = """#include <windows.h>
+#include <ntsecapi.h>
+int main() { unsigned char b[4]; return RtlGenRandom(b, sizeof b) ? 0 : 1; }
+"""
+CRYPTO_API = """#include <windows.h>
+#include <wincrypt.h>
+int main() { HCRYPTPROV p = 0; return CryptAcquireContextA(&p, nullptr, nullptr, PROV_RSA_FULL, 0); }
+"""
 # A section both writable and executable.
 WRITABLE_CODE = 'asm(".section .wx,\\"dwx\\"\\n.byte 0xc3\\n.text");\n' + PLAIN
 # The flags the release exe is linked with, as far as these checks go.
-RELEASE = ["-static", "-s"]
+RELEASE = ["-static", "-s", "-Wl,--tsaware"]
 
 # (what is wrong, the source, the link flags, how the problem expected
 # begins; None: no problem at all)
@@ -45,6 +55,11 @@ CASES = [
      "has no relocation table"),
     ("a DLL that is searched for", IP_HELPER, RELEASE + ["-liphlpapi"],
      "imports IPHLPAPI.DLL, which is not one of the KnownDLLs allowed"),
+    ("RtlGenRandom", RTL_GEN_RANDOM, RELEASE + ["-ladvapi32"],
+     "imports ADVAPI32.dll!SystemFunction036 (RtlGenRandom: forwarded to cryptbase.dll"),
+    ("CryptoAPI", CRYPTO_API, RELEASE + ["-ladvapi32"],
+     "imports ADVAPI32.dll!CryptAcquireContextA (CryptoAPI: forwarded to cryptsp.dll"),
+    ("not Terminal-Server-aware", PLAIN, ["-static", "-s"], "TERMINAL_SERVER_AWARE is not set"),
     ("writable code", WRITABLE_CODE, RELEASE, "section .wx is both writable and executable"),
     ("symbols", PLAIN, ["-static"], "symbol table not stripped"),
     ("a window program", PLAIN, RELEASE + ["-mwindows"], "not a console (CUI) program"),

@@ -1,7 +1,10 @@
 """The release exe: a stripped x86-64 console program of at most 256 KiB,
 with the hardening the toolchain gives, that loads no DLL from anywhere but
 the system: every DLL it imports is a KnownDLL, which Windows maps from its
-own copy and never looks for beside the exe.
+own copy and never looks for beside the exe, and no function it imports is
+one that Windows forwards out of the KnownDLLs or that loads DLLs by name
+(the loader resolves both before any of the exe's code can restrict the
+search).
 
     check-binary.py EXE
 
@@ -18,9 +21,22 @@ import pefile
 KNOWN_DLLS = {
     "kernel32.dll": "a KnownDLL: processes, files, pipes, the console",
     "msvcrt.dll": "a KnownDLL: the C run-time that MinGW-w64 builds on",
-    "advapi32.dll": "a KnownDLL: the process token, security descriptors, RtlGenRandom "
-                    "(also the stack protector's canary)",
+    "advapi32.dll": "a KnownDLL: the process token and security descriptors",
 }
+
+# Functions of the KnownDLLs that may not be imported all the same, each with
+# the reason: (DLL, name or name prefix ending in "*", why).
+FORWARDED_OR_LOADING = [
+    ("advapi32.dll", "SystemFunction036",
+     "RtlGenRandom: forwarded to cryptbase.dll, which is not a KnownDLL"),
+    ("advapi32.dll", "SystemFunction040",
+     "RtlEncryptMemory: forwarded to cryptbase.dll, which is not a KnownDLL"),
+    ("advapi32.dll", "SystemFunction041",
+     "RtlDecryptMemory: forwarded to cryptbase.dll, which is not a KnownDLL"),
+    ("advapi32.dll", "Crypt*",
+     "CryptoAPI: forwarded to cryptsp.dll, which is not a KnownDLL, and loads its "
+     "providers (rsaenh.dll, bcrypt.dll) by name"),
+]
 MAX_BYTES = 256 * 1024
 
 IMAGE_FILE_RELOCS_STRIPPED = 0x0001
@@ -30,6 +46,9 @@ DLL_CHARACTERISTICS = {
     "HIGH_ENTROPY_VA": 0x0020,
     "DYNAMIC_BASE": 0x0040,
     "NX_COMPAT": 0x0100,
+    # Without it, a Remote Desktop host may answer GetWindowsDirectoryW with
+    # a per-user directory for the process.
+    "TERMINAL_SERVER_AWARE": 0x8000,
 }
 IMAGE_SCN_MEM_EXECUTE = 0x20000000
 IMAGE_SCN_MEM_WRITE = 0x80000000
@@ -53,13 +72,20 @@ def problems(path):
             or header.PointerToSymbolTable or header.NumberOfSymbols):
         found.append("symbol table not stripped")
 
-    imported = [entry.dll.decode() for entry in getattr(pe, "DIRECTORY_ENTRY_IMPORT", [])]
-    if not imported:
+    entries = getattr(pe, "DIRECTORY_ENTRY_IMPORT", [])
+    if not entries:
         found.append("no imported DLL found in the headers at all")
-    for dll in imported:
+    for entry in entries:
+        dll = entry.dll.decode()
         print(f"imports {dll}: {KNOWN_DLLS.get(dll.lower(), 'NOT ALLOWED')}")
         if dll.lower() not in KNOWN_DLLS:
             found.append(f"imports {dll}, which is not one of the KnownDLLs allowed")
+        for function in entry.imports:
+            name = function.name.decode() if function.name else f"#{function.ordinal}"
+            for listed_dll, listed, why in FORWARDED_OR_LOADING:
+                if dll.lower() == listed_dll and (
+                        name == listed or listed.endswith("*") and name.startswith(listed[:-1])):
+                    found.append(f"imports {dll}!{name} ({why})")
     if pe.OPTIONAL_HEADER.DATA_DIRECTORY[DELAY_IMPORT].Size:
         found.append("has delay-load imports, which are searched for like any other DLL")
 
