@@ -17,10 +17,15 @@ What is counted:
         times in RUSAGE_CHILDREN. The wineserver is one shared process that
         serves both programs; its time is not in the per-run figure and is
         reported apart, as the total of each program's runs (it moves in
-        clock ticks, too coarse for one run).
+        clock ticks, too coarse for one run);
+  peak  the largest resident set of the program's own wine64 process
+        (ru_maxrss of that one process, as wait4 reports it when it is
+        reaped): what the program itself and the DLLs it loads take, without
+        the netsh it starts.
 
 The pairs alternate which program goes first. The figures are the medians
-over the pairs of tool/baseline, for wall and cpu time.
+over the pairs of tool/baseline, for wall and cpu time, and each program's
+median peak.
 """
 
 import argparse
@@ -31,6 +36,7 @@ import signal
 import statistics
 import subprocess
 import sys
+import threading
 import time
 
 PR_SET_CHILD_SUBREAPER = 36
@@ -63,16 +69,22 @@ def reap_orphans(deadline_s=5.0):
 
 
 def run_once(command, timeout):
-    """Runs one program; returns (wall seconds, cpu seconds)."""
+    """Runs one program; returns (wall seconds, cpu seconds, peak KiB)."""
     cpu_before = cpu_seconds()
     start = time.perf_counter()
-    status = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL, timeout=timeout).returncode
+    process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    limit = threading.Timer(timeout, process.kill)
+    limit.start()
+    # wait4, not subprocess's wait: it also tells this process's own peak.
+    _, status, usage = os.wait4(process.pid, 0)
     wall = time.perf_counter() - start
+    limit.cancel()
+    process.returncode = os.waitstatus_to_exitcode(status)  # reaped: Popen must not wait
     reap_orphans()
-    if status != 0:
-        sys.exit(f"error: {command} exited with {status}")
-    return wall, cpu_seconds() - cpu_before
+    if process.returncode != 0:
+        sys.exit(f"error: {command} exited with {process.returncode}")
+    return wall, cpu_seconds() - cpu_before, usage.ru_maxrss
 
 
 def main():
@@ -119,11 +131,15 @@ def main():
     def median_ms(name, which):
         return 1000 * statistics.median(sample[which] for sample in times[name])
 
+    def median_peak_mib(name):
+        return statistics.median(sample[2] for sample in times[name]) / 1024
+
     print(f"{args.label}: {args.pairs} pairs after {args.warmup} warm-up pairs")
     for name in programs:
         print(f"  {name:8}  wall median {median_ms(name, 0):7.1f} ms   "
               f"cpu median {median_ms(name, 1):7.1f} ms   "
-              f"wineserver total {1000 * server_ticks[name] / tick:6.0f} ms")
+              f"wineserver total {1000 * server_ticks[name] / tick:6.0f} ms   "
+              f"peak median {median_peak_mib(name):5.1f} MiB")
     print(f"  median ratio tool/baseline: wall {statistics.median(wall_ratios):.3f}   "
           f"cpu {statistics.median(cpu_ratios):.3f}")
 

@@ -8,8 +8,9 @@ loopback and veth ends, the first of them with the target address) it opens
 a wine_netns group whose namespace holds exactly those adapters (the veth
 peers sit in a second namespace) on a copy of DIR's template prefix, checks
 that the baseline lists them with one match, and runs bench/measure.py inside
-the namespace. Both programs start the netsh recorder, placed as netsh.exe
-beside each. The target address is the one DIR's exe was built with.
+the namespace. Both programs start the netsh recorder, which stands as
+netsh.exe in the system directory of the group's Wine prefix. The target
+address is the one DIR's exe was built with.
 """
 
 import argparse
@@ -42,8 +43,7 @@ def measure_size(options, template, adapters):
         tool_dir = group.tool_directory()
         baseline_dir = group.directory("baseline")
         shutil.copy(os.path.join(options.build, "bench", "baseline.exe"), baseline_dir)
-        shutil.copy(wine_netns.recorder_exe(), os.path.join(baseline_dir, "netsh.exe"))
-        baseline_netsh = wine_netns.windows_path(os.path.join(baseline_dir, "netsh.exe"))
+        baseline_netsh = wine_netns.SYSTEM_NETSH
 
         # Wine's services are up by now; check the set-up before anything is
         # timed: the listing sees every interface, one matches.

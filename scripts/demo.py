@@ -6,7 +6,7 @@
 Run by scripts/demo once it has built BUILD_DIR (the windows preset). Says
 what the exe built there looks for, makes a namespace with four adapters
 (one that matches, one near miss), and runs set-static-ip.exe there under
-Wine three times with the netsh recorder as netsh.exe: netsh takes the
+Wine three times with the netsh recorder as the system's netsh.exe: netsh takes the
 change (status 0), netsh refuses it (status 1), and what netsh was handed.
 Exits 0 when each run ended as it should, 1 otherwise.
 """
@@ -81,8 +81,9 @@ def main():
     say(f"address is {target} and gives it {address} mask {mask}.")
     say()
     say("It runs here under Wine, in a throwaway network namespace of its own")
-    say(f"({namespace}), whose only adapters are made by this demo. The netsh.exe beside")
-    say("it is the tests' netsh recorder (tests/netsh_recorder): it changes nothing")
+    say(f"({namespace}), whose only adapters are made by this demo. The netsh.exe in")
+    say("the system directory of its throwaway Wine prefix, the only netsh the tool")
+    say("runs, is the tests' netsh recorder (tests/netsh_recorder): it changes nothing")
     say("and logs how it was started. Nothing on this machine changes, and the")
     say("namespace and its files are removed at the end.")
     say()

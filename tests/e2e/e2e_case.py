@@ -45,13 +45,14 @@ def terminal_text(shown):
 
 
 class GroupCase(unittest.TestCase):
-    """Subclasses set INTERFACES (and SYSTEM_NETSH); self.group is theirs.
+    """Subclasses set INTERFACES (and SYSTEM_NETSH, what stands as netsh.exe
+    in the system directory: wine_netns.Group); self.group is theirs.
 
     With SSIP_E2E_KEEP=1, a group one of whose tests failed is kept rather
     than removed (wine_netns.Group.keep())."""
 
     INTERFACES = []
-    SYSTEM_NETSH = True
+    SYSTEM_NETSH = "recorder"
 
     @classmethod
     def setUpClass(cls):
@@ -85,11 +86,11 @@ class GroupCase(unittest.TestCase):
         self.assertEqual(result.stderr, b"", result)
         self.assertEqual(result.status, 0, result)
 
-    def assert_started_the_recorder(self, run, directory):
-        """The run was the netsh recorder copied as netsh.exe into
-        `directory`, not any other netsh (Wine's own among them)."""
-        self.assertEqual(run["module"],
-                         wine_netns.windows_path(os.path.join(directory, "netsh.exe")))
+    def assert_started_the_system_netsh(self, run):
+        """The run was the system directory's netsh.exe (the recorder there,
+        not Wine's own), in the system directory."""
+        self.assertEqual(run["module"].lower(), wine_netns.SYSTEM_NETSH.lower(), run)
+        self.assertEqual(run["cwd"].rstrip("\\").lower(), wine_netns.SYSTEM_DIRECTORY.lower(), run)
 
     def assert_exited_in_order(self, result):
         """Every run of the recorder logged its exit."""

@@ -57,7 +57,7 @@ class Flags(GroupCase):
         self.assertRegex(report, rf"\Aset-static-ip [0-9.]+ dry run: nothing is changed\.\n"
                                  rf"Looking for {TARGET_MAC} to set {re.escape(ADDRESS)} "
                                  rf"mask {re.escape(MASK)}\.\n")
-        netsh = wine_netns.windows_path(os.path.join(tool_dir, "netsh.exe"))
+        netsh = wine_netns.SYSTEM_NETSH
         self.assertIn(f'\nmatch     "{self.TARGET}" {TARGET_MAC}\n'
                       f"          would run: {netsh}\n"
                       f"          command line: {netsh_command_line(self.TARGET)}\n", report)

@@ -1,5 +1,5 @@
 """Adapter names that need care on the command line and on a console, and
-where netsh.exe is looked for."""
+where netsh.exe is taken from: the system directory, and nowhere else."""
 
 import os
 import shutil
@@ -38,14 +38,14 @@ class AdapterNames(GroupCase):
         self.assertEqual(len(result.runs), len(NAMES), result)
         for (name, written), run in zip(NAMES, result.runs):
             with self.subTest(name=name):
-                self.assert_started_the_recorder(run, tool_dir)
+                self.assert_started_the_system_netsh(run)
                 self.assertEqual(run["command_line"], netsh_command_line(written))
                 self.assertEqual(run["command_line_to_argv"], netsh_argv(name))
                 self.assertEqual(run["wmain_argv"], netsh_argv(name))
 
     def test_a_console_shows_non_ascii_names(self):
         # Wine gives a program on a terminal a console.
-        tool_dir = self.group.tool_directory()
+        tool_dir = self.group.tool_directory(planted_netsh=True)
         direct = self.group.run(tool_dir, program="netsh.exe", pty=True)
         self.assertEqual(len(direct.runs), 1, direct)
         self.assertTrue(direct.runs[0]["stdout"]["console"], direct)
@@ -57,38 +57,46 @@ class AdapterNames(GroupCase):
                 self.assertIn(f'name="{name}" static'.encode(), result.stdout)
 
 
-class ExecutableSearch(GroupCase):
-    # The system's netsh.exe is gone from this group's prefix.
-    SYSTEM_NETSH = False
-    INTERFACES = [Interface("search-other", other_mac(3)),
-                  Interface("search-target", TARGET_MAC)]
+class NetshPlacement(GroupCase):
+    INTERFACES = [Interface("place-other", other_mac(3)), Interface("place-target", TARGET_MAC)]
 
-    def test_places_searched(self):
-        # (netsh.exe beside the tool, WINEPATH, where netsh is expected to be
-        # found: "tool", "cwd" or None for not at all). The working directory
-        # always holds a netsh.exe.
-        table = [
-            (True, ".", "tool"),    # the program's own directory comes first
-            (False, ".", "cwd"),    # a relative PATH entry, made absolute
-            (False, None, None),    # the working directory is not a place
-            (False, "missing;.\\", "cwd"),  # later PATH entries are tried
-        ]
-        for beside, winepath, found in table:
-            with self.subTest(beside=beside, winepath=winepath):
-                tool_dir = self.group.tool_directory(netsh="recorder" if beside else None)
-                cwd = self.group.directory("cwd")
-                shutil.copy(wine_netns.recorder_exe(), os.path.join(cwd, "netsh.exe"))
-                result = self.group.run(tool_dir, cwd=cwd, winepath=winepath)
-                self.assertEqual(result.stdout, announcement("search-target"), result)
-                if found is None:
-                    self.assertRegex(result.stderr,
-                                     rb"^set-static-ip: failed to execute process: .*"
-                                     rb"program not found.*\n$", result)
-                    self.assertEqual(result.status, 101, result)
-                    self.assertEqual(result.log, [], result)
-                else:
-                    self.assertEqual(result.stderr, b"", result)
-                    self.assertEqual(result.status, 0, result)
-                    self.assertEqual(len(result.runs), 1, result)
-                    self.assert_started_the_recorder(result.runs[0],
-                                                     tool_dir if found == "tool" else cwd)
+    def plant(self, where):
+        """A tool directory, with the recorder planted as netsh.exe at each
+        place of `where` ("tool", "cwd", "path", "windows"); the tool's
+        working directory and WINEPATH for the run."""
+        tool_dir = self.group.tool_directory(planted_netsh="tool" in where)
+        cwd = self.group.directory("cwd")
+        path_dir = self.group.directory("path")
+        places = {"cwd": cwd, "path": path_dir, "windows": self.group.windows_directory()}
+        for place in where:
+            if place in places:
+                shutil.copy(wine_netns.recorder_exe(), os.path.join(places[place], "netsh.exe"))
+                if place == "windows":
+                    self.addCleanup(os.remove, os.path.join(places[place], "netsh.exe"))
+        return tool_dir, cwd, wine_netns.windows_path(path_dir)
+
+    def test_only_the_system_directorys_netsh_runs(self):
+        for where in (["tool"], ["cwd"], ["path"], ["windows"], ["tool", "cwd", "path", "windows"]):
+            with self.subTest(planted=where):
+                tool_dir, cwd, winepath = self.plant(where)
+                try:
+                    result = self.group.run(tool_dir, cwd=cwd, winepath=winepath)
+                finally:
+                    self.doCleanups()
+                self.assertEqual(result.stdout, announcement("place-target"), result)
+                self.assertEqual(result.stderr, b"", result)
+                self.assertEqual(result.status, 0, result)
+                self.assertEqual(len(result.runs), 1, result)
+                self.assert_started_the_system_netsh(result.runs[0])
+
+    def test_no_netsh_in_the_system_directory_stops_the_run_naming_it(self):
+        self.group.place_system_netsh(None)
+        self.addCleanup(self.group.place_system_netsh, "recorder")
+        tool_dir, cwd, winepath = self.plant(["tool", "cwd", "path", "windows"])
+        result = self.group.run(tool_dir, cwd=cwd, winepath=winepath)
+        self.assertEqual(result.stdout, announcement("place-target"), result)
+        self.assertEqual(result.stderr.decode(),
+                         "set-static-ip: failed to execute process: program not found: "
+                         f"{wine_netns.SYSTEM_NETSH}\n", result)
+        self.assertEqual(result.status, 101, result)
+        self.assertEqual(result.log, [], result)

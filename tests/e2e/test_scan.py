@@ -48,7 +48,7 @@ class OneAdapterMatches(GroupCase):
         self.assertEqual(len(result.runs), 1, result)
         self.assert_exited_in_order(result)
         run = result.runs[0]
-        self.assert_started_the_recorder(run, tool_dir)
+        self.assert_started_the_system_netsh(run)
         self.assertEqual(run["command_line"], netsh_command_line(self.NAME))
         for parser in ("command_line_to_argv", "wmain_argv"):
             with self.subTest(parser=parser):
@@ -173,10 +173,13 @@ class TwoAdaptersMatch(GroupCase):
         self.assertLessEqual(first_exit["time_us"], second_start["time_us"])
 
     def test_netsh_that_cannot_be_started_ends_the_run(self):
-        # netsh.exe beside the tool is a directory. It is found, starting it
-        # fails, and nothing later is tried: a recorder on the PATH stays idle.
-        tool_dir = self.group.tool_directory(netsh="directory")
-        on_path = self.group.tool_directory()
+        # The system's netsh.exe is a directory. It is there, starting it
+        # fails, and nothing else is tried: recorders beside the tool and on
+        # the PATH stay idle.
+        self.group.place_system_netsh("directory")
+        self.addCleanup(self.group.place_system_netsh, "recorder")
+        tool_dir = self.group.tool_directory(planted_netsh=True)
+        on_path = self.group.tool_directory(planted_netsh=True)
         result = self.group.run(tool_dir, winepath=on_path)
         self.assertEqual(result.stdout, announcement("zz-first"), result)
         self.assertRegex(result.stderr, rb"^set-static-ip: failed to execute process: \S.*\n$",

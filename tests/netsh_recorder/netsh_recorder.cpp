@@ -1,9 +1,9 @@
 // The netsh recorder: takes the place of netsh.exe and records how it was
 // started.
 //
-// Copied as netsh.exe beside set-static-ip.exe (the first place the tool
-// looks), it shows what the tool would have asked the real netsh to do,
-// without touching any adapter. Used by the end-to-end tests, the command
+// Copied as netsh.exe into a throwaway Wine prefix's system directory (the
+// one place the tool takes netsh from), it shows what the tool would have
+// asked the real netsh to do, without touching any adapter. Used by the end-to-end tests, the command
 // line property test, the demo and the benchmark; anything else may reuse it
 // through the interface below, which is kept stable.
 //
@@ -14,6 +14,7 @@
 //                         written by a single append):
 //
 //     {"event":"start", "pid":N, "time_us":N, "module":"C:\\...\\netsh.exe",
+//      "cwd":"C:\\...",
 //      "command_line":"...", "command_line_to_argv":["...",...],
 //      "wmain_argv":["...",...], "mode":"...",
 //      "stdin":{"type":T,"console":B,"device_type":N,"nul_device":B,
@@ -161,6 +162,14 @@ std::wstring module_path() {
         }
         buffer.resize(buffer.size() * 2);
     }
+}
+
+std::wstring working_directory() {
+    const DWORD size = GetCurrentDirectoryW(0, nullptr);
+    std::wstring buffer(size, L'\0');
+    const DWORD length = GetCurrentDirectoryW(size, buffer.data());
+    buffer.resize(length < size ? length : 0);
+    return buffer;
 }
 
 std::uint64_t time_us() {
@@ -448,7 +457,7 @@ int wmain(int argc, wchar_t** argv) {
     std::string start =
         "{\"event\":\"start\",\"pid\":" + std::to_string(GetCurrentProcessId()) +
         ",\"time_us\":" + std::to_string(time_us()) + ",\"module\":" + json_string(module_path()) +
-        ",\"command_line\":" + json_string(command_line) + ",\"command_line_to_argv\":" +
+        ",\"cwd\":" + json_string(working_directory()) + ",\"command_line\":" + json_string(command_line) + ",\"command_line_to_argv\":" +
         (parsed != nullptr ? json_string_array(parsed_count, parsed) : "null") +
         ",\"wmain_argv\":" + json_string_array(argc, argv) + ",\"mode\":" + json_string(mode) +
         ",\"stdin\":" +
