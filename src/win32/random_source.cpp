@@ -21,8 +21,8 @@ namespace {
 RandomSource::RandomSource(const RandomSourceNames& names) : dll_(SystemDll::load(names.dll)) {
     const std::string dll_name = narrow_lossy(names.dll);
     if (!dll_) {
-        fail_random("cannot load " + dll_name + " from the system directory: " +
-                    describe_error(GetLastError()));
+        fail_random("cannot load " + dll_name +
+                    " from the system directory: " + describe_error(GetLastError()));
     }
     gen_random_ = dll_.function<decltype(gen_random_)>(names.gen_random);
     if (gen_random_ == nullptr) {
@@ -32,8 +32,8 @@ RandomSource::RandomSource(const RandomSourceNames& names) : dll_(SystemDll::loa
 }
 
 void RandomSource::fill(unsigned char* bytes, std::size_t size) const {
-    const NTSTATUS status = gen_random_(nullptr, bytes, static_cast<ULONG>(size),
-                                        BCRYPT_USE_SYSTEM_PREFERRED_RNG);
+    const NTSTATUS status =
+        gen_random_(nullptr, bytes, static_cast<ULONG>(size), BCRYPT_USE_SYSTEM_PREFERRED_RNG);
     if (status < 0) {
         fail_random("the system's random number generator failed with status " +
                     exit_status_text(static_cast<std::uint32_t>(status)));

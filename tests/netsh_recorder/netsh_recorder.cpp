@@ -3,9 +3,9 @@
 //
 // Copied as netsh.exe into a throwaway Wine prefix's system directory (the
 // one place the tool takes netsh from), it shows what the tool would have
-// asked the real netsh to do, without touching any adapter. Used by the end-to-end tests, the command
-// line property test, the demo and the benchmark; anything else may reuse it
-// through the interface below, which is kept stable.
+// asked the real netsh to do, without touching any adapter. Used by the end-to-end tests, the
+// command line property test, the demo and the benchmark; anything else may reuse it through the
+// interface below, which is kept stable.
 //
 // Environment:
 //
@@ -457,7 +457,8 @@ int wmain(int argc, wchar_t** argv) {
     std::string start =
         "{\"event\":\"start\",\"pid\":" + std::to_string(GetCurrentProcessId()) +
         ",\"time_us\":" + std::to_string(time_us()) + ",\"module\":" + json_string(module_path()) +
-        ",\"cwd\":" + json_string(working_directory()) + ",\"command_line\":" + json_string(command_line) + ",\"command_line_to_argv\":" +
+        ",\"cwd\":" + json_string(working_directory()) +
+        ",\"command_line\":" + json_string(command_line) + ",\"command_line_to_argv\":" +
         (parsed != nullptr ? json_string_array(parsed_count, parsed) : "null") +
         ",\"wmain_argv\":" + json_string_array(argc, argv) + ",\"mode\":" + json_string(mode) +
         ",\"stdin\":" +

@@ -162,15 +162,13 @@ TEST_P(SameNetsh, WouldRunWhatTheRealRunStarts) {
 
 INSTANTIATE_TEST_SUITE_P(
     Machines, SameNetsh,
-    ::testing::Values(Machine{"SystemDirectory",
-                              {"C:\\Windows\\system32\\netsh.exe"},
-                              "C:\\Windows\\system32"},
-                      // Others elsewhere change nothing.
-                      Machine{"PlantedBesideTheToolAndInTheWorkingDirectory",
-                              {"C:\\tools\\netsh.exe", "C:\\work\\netsh.exe",
-                               "D:\\Windows\\system32\\netsh.exe"},
-                              "D:\\Windows\\system32"},
-                      Machine{"SystemDirectoryAtARoot", {"C:\\netsh.exe"}, "C:\\"}),
+    ::testing::Values(
+        Machine{"SystemDirectory", {"C:\\Windows\\system32\\netsh.exe"}, "C:\\Windows\\system32"},
+        // Others elsewhere change nothing.
+        Machine{"PlantedBesideTheToolAndInTheWorkingDirectory",
+                {"C:\\tools\\netsh.exe", "C:\\work\\netsh.exe", "D:\\Windows\\system32\\netsh.exe"},
+                "D:\\Windows\\system32"},
+        Machine{"SystemDirectoryAtARoot", {"C:\\netsh.exe"}, "C:\\"}),
     [](const auto& info) { return info.param.label; });
 
 TEST(DryRun, NetshNotThereIsShownAndTheDryRunStillEnds0) {
@@ -187,14 +185,13 @@ TEST(DryRun, NetshNotThereIsShownAndTheDryRunStillEnds0) {
         platform.system_dir = system_dir;
         platform.files = {"C:\\tools\\netsh.exe", "C:\\Windows\\netsh.exe"};
         platform.adapters = {adapter("Ethernet 2", target)};
-        EXPECT_EQ(report_of(platform),
-                  header() + "match     \"Ethernet 2\" " + target + "\n          would run: " +
-                      shown +
-                      "\n"
-                      "          command line: \"netsh\" interface ipv4 set address name= "
-                      "\"Ethernet 2\" static " +
-                      address + " " + mask +
-                      "\n1 of 1 adapter matches: a real run runs netsh once.\n");
+        EXPECT_EQ(
+            report_of(platform),
+            header() + "match     \"Ethernet 2\" " + target + "\n          would run: " + shown +
+                "\n"
+                "          command line: \"netsh\" interface ipv4 set address name= "
+                "\"Ethernet 2\" static " +
+                address + " " + mask + "\n1 of 1 adapter matches: a real run runs netsh once.\n");
     }
 }
 

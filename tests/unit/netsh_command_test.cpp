@@ -176,10 +176,9 @@ TEST_P(FindNetsh, OnlyTheSystemDirectorysOwn) {
 INSTANTIATE_TEST_SUITE_P(
     Table, FindNetsh,
     ::testing::Values(
-        NetshCase{"SystemDirectory", "C:\\Windows\\system32", true, system_netsh, "",
-                  {system_netsh}},
-        NetshCase{"SystemDirectoryAtARoot", "C:\\", true, "C:\\netsh.exe", "",
-                  {"C:\\netsh.exe"}},
+        NetshCase{
+            "SystemDirectory", "C:\\Windows\\system32", true, system_netsh, "", {system_netsh}},
+        NetshCase{"SystemDirectoryAtARoot", "C:\\", true, "C:\\netsh.exe", "", {"C:\\netsh.exe"}},
         // Whatever lies elsewhere, nothing else is even looked at.
         NetshCase{"NotInTheSystemDirectory",
                   "C:\\Windows\\system32",

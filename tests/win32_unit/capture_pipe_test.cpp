@@ -58,12 +58,10 @@ TEST(RandomPipeName, DISABLED_PrintOne) {
 TEST(RandomPipeName, TwoProcessesGetDifferentNames) {
     // A generator seeded alike in every process (rand() is) would give a
     // second run the first one's names, which anyone could then take.
-    const std::string first =
-        testing::value_in(testing::output_of_child_test("RandomPipeName.DISABLED_PrintOne"),
-                          "pipe-name");
-    const std::string second =
-        testing::value_in(testing::output_of_child_test("RandomPipeName.DISABLED_PrintOne"),
-                          "pipe-name");
+    const std::string first = testing::value_in(
+        testing::output_of_child_test("RandomPipeName.DISABLED_PrintOne"), "pipe-name");
+    const std::string second = testing::value_in(
+        testing::output_of_child_test("RandomPipeName.DISABLED_PrintOne"), "pipe-name");
     expect_well_formed(first);
     expect_well_formed(second);
     EXPECT_NE(first, second);
@@ -84,7 +82,8 @@ TEST(RandomSource, AMissingDllOrFunctionIsALaunchFailureNamingIt) {
         {{L"planted_dll.dll", real.gen_random},
          "cannot load planted_dll.dll from the system directory",
          ERROR_MOD_NOT_FOUND},
-        {{real.dll, "BCryptGenRandomEx"}, "\"BCryptGenRandomEx\" not found in bcrypt.dll",
+        {{real.dll, "BCryptGenRandomEx"},
+         "\"BCryptGenRandomEx\" not found in bcrypt.dll",
          ERROR_PROC_NOT_FOUND},
     };
     for (const Case& c : table) {
@@ -153,16 +152,16 @@ TEST(MakeCapturePipe, ANameTakenIsTriedAgainUpToTenTimes) {
 TEST(MakeCapturePipe, APipeSomeoneOpenedFirstIsGivenUpForANewName) {
     // (how many of the tool's pipes someone opens before the tool's own
     // open; nullopt: every one)
-    for (const std::optional<int> opened_first : {std::optional<int>(1), std::optional<int>(9),
-                                                  std::optional<int>()}) {
+    for (const std::optional<int> opened_first :
+         {std::optional<int>(1), std::optional<int>(9), std::optional<int>()}) {
         SCOPED_TRACE(opened_first ? *opened_first : -1);
         int opens = 0;
         std::vector<win32::UniqueHandle> squatters;
         const auto open_child = [&](const std::wstring& name) {
             ++opens;
             if (!opened_first || opens <= *opened_first) {
-                squatters.emplace_back(
-                    CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+                squatters.emplace_back(CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr,
+                                                   OPEN_EXISTING, 0, nullptr));
                 EXPECT_TRUE(squatters.back());
             }
             return win32::open_child_end(name);
