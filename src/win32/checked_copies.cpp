@@ -12,9 +12,13 @@
 
 #include "win32/fail_fast.hpp"
 
+// The names are the ones the compiler and the headers call: reserved, and
+// so they must be.
+// NOLINTBEGIN(bugprone-reserved-identifier)
 extern "C" {
 
-[[noreturn]] void __chk_fail() {
+// (The headers declare it already, with GCC's own attribute.)
+__attribute__((noreturn)) void __chk_fail() {
     ssip::win32::fail_fast();
 }
 
@@ -42,3 +46,4 @@ void* __memset_chk(void* destination, int value, std::size_t size, std::size_t d
 }
 
 }  // extern "C"
+// NOLINTEND(bugprone-reserved-identifier)

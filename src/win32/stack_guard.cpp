@@ -36,7 +36,8 @@
 // cookie): a program whose callback never ran still has a canary, and the
 // tests can tell that it did not.
 extern "C" {
-std::uintptr_t __stack_chk_guard = 0x2B992DDFA232;
+// The name the compiler's canary code reads.
+std::uintptr_t __stack_chk_guard = 0x2B992DDFA232;  // NOLINT(bugprone-reserved-identifier)
 }
 
 namespace {
@@ -83,6 +84,7 @@ __attribute__((section(".CRT$XLB"), used)) const PIMAGE_TLS_CALLBACK stack_guard
 
 }  // namespace
 
-extern "C" [[noreturn]] void __stack_chk_fail() {
+// The name the compiler's canary code calls.
+extern "C" [[noreturn]] void __stack_chk_fail() {  // NOLINT(bugprone-reserved-identifier)
     ssip::win32::fail_fast();
 }
