@@ -33,15 +33,12 @@ void append_netsh(Platform& platform, std::string& report, const AdapterEntry& a
     report += indent;
     report += "would run: ";
     const std::optional<NetshLocation> netsh = netsh_location(platform);
-    if (netsh) {
-        report += netsh->path;
-    } else {
-        report += no_system_directory;
+    const bool there = netsh && platform.exists(netsh->path);
+    report += netsh ? std::string_view(netsh->path) : no_system_directory;
+    if (netsh && !there) {
+        report += ", which is not there";
     }
-    if (!netsh || !platform.exists(netsh->path)) {
-        if (netsh) {
-            report += ", which is not there";
-        }
+    if (!there) {
         report += " (a real run stops: ";
         report += program_not_found;
         report += ')';
