@@ -31,12 +31,10 @@ import sys
 import uuid
 
 import build_tools
+import sbom_fields
 import static_components
 
 EXE = "bin/set-static-ip.exe"
-# The annotation of the tool's package that holds the build's settings, one
-# NAME=VALUE a line after this first line.
-SETTINGS_HEADING = "The CMake settings of the build, one a line:"
 
 
 def fail(message):
@@ -117,11 +115,11 @@ def main():
     verification = hashlib.sha1("".join(
         sorted(entry["checksums"][0]["checksumValue"] for entry in files)).encode()).hexdigest()
 
-    tool_id = "SPDXRef-Package-set-static-ip"
+    tool_id = "SPDXRef-Package-" + sbom_fields.TOOL
     exe_id = spdx_id("File-" + EXE)
     packages = [{
         "SPDXID": tool_id,
-        "name": "set-static-ip",
+        "name": sbom_fields.TOOL,
         "versionInfo": options.version,
         "supplier": "Organization: The set-static-ip developers",
         "downloadLocation": "NOASSERTION",
@@ -133,12 +131,7 @@ def main():
         "licenseDeclared": "MIT",
         "copyrightText": "Copyright (c) 2026 The set-static-ip developers",
         "primaryPackagePurpose": "APPLICATION",
-        "annotations": [{
-            "annotationType": "OTHER",
-            "annotator": "Tool: set-static-ip cmake/write-sbom.py",
-            "annotationDate": created,
-            "comment": "\n".join([SETTINGS_HEADING, *options.setting]),
-        }],
+        "annotations": [sbom_fields.settings_annotation(options.setting, created)],
     }]
     relationships = [{"spdxElementId": "SPDXRef-DOCUMENT", "relationshipType": "DESCRIBES",
                       "relatedSpdxElement": tool_id}]
@@ -205,7 +198,7 @@ def main():
                                                           f"{name}/{commit}/{verification}")),
         "creationInfo": {
             "created": created,
-            "creators": ["Tool: set-static-ip cmake/write-sbom.py"],
+            "creators": [sbom_fields.ANNOTATOR],
         },
         "documentDescribes": [tool_id],
         "packages": packages,
