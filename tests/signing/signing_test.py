@@ -495,6 +495,12 @@ class VerifyRelease(unittest.TestCase):
         digits = cls.other["SET_STATIC_IP_TARGET_MAC"].replace(":", "")
         cls.other_name = f"set-static-ip-{version}-{digits}-win64.zip"
         cls.missing_commit = hashlib.sha1(b"no commit of set-static-ip").hexdigest()
+        # The Debian package of the toolchain file's compiler, as dpkg names it.
+        with open(OPTIONS.toolchain, encoding="utf-8") as file:
+            compiler = re.search(r"^set\(CMAKE_CXX_COMPILER (\S+)\)", file.read(), re.M).group(1)
+        owner = subprocess.run(["dpkg", "-S", os.path.realpath(shutil.which(compiler))],
+                               capture_output=True, text=True, check=True).stdout
+        cls.compiler = owner.split(":")[0]
 
     @staticmethod
     def described(values):
@@ -552,12 +558,15 @@ class VerifyRelease(unittest.TestCase):
         return package
 
     def names_a_version_not_installed(self, document):
+        """The compiler's package at a version not installed, wherever named."""
         package = self.compiler_package(document)
-        version = package["versionInfo"]
+        named = f"pkg:deb/debian/{package['name']}@{package['versionInfo']}?"
+        for each in document["packages"]:
+            for reference in each.get("externalRefs", []):
+                locator = reference["referenceLocator"]
+                reference["referenceLocator"] = locator.replace(
+                    named, named.replace("?", "~not.installed?"))
         package["versionInfo"] += "~not.installed"
-        for reference in package["externalRefs"]:
-            reference["referenceLocator"] = reference["referenceLocator"].replace(
-                f"@{version}?", f"@{version}~not.installed?")
 
     def names_a_missing_commit(self, document):
         for package in document["packages"]:
@@ -592,8 +601,8 @@ class VerifyRelease(unittest.TestCase):
               f"the SBOM's are {self.described(self.other)}", "nothing was built"], None),
             ("a package version not installed",
              lambda: self.variant("version", sbom=self.names_a_version_not_installed), [], 4,
-             [": the release was built with ", "~not.installed", "this machine has ",
-              "nothing was built"], None),
+             [f"{self.compiler}: the release was built with ", "~not.installed (",
+              "this machine has ", "nothing was built"], None),
             ("commit not in the source",
              lambda: self.variant("commit", sbom=self.names_a_missing_commit),
              ["--source", OPTIONS.source], 5,
