@@ -43,7 +43,8 @@ add_custom_target(notices ALL DEPENDS ${SSIP_NOTICES})
 install(FILES README.md LICENSE ${SSIP_NOTICES} DESTINATION .)
 
 # The zip's name: the version and the hardware address the exe looks for
-# (its digits, upper case), so that two variants are never confused.
+# (its digits, upper case), so that two variants are never confused; the
+# checks take it from cmake/sbom_fields.py (package_name), which must agree.
 string(REPLACE ":" "" ssip_mac_digits "${SET_STATIC_IP_TARGET_MAC_TEXT}")
 set(SSIP_PACKAGE_NAME set-static-ip-${PROJECT_VERSION}-${ssip_mac_digits}-win64)
 

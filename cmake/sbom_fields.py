@@ -17,6 +17,13 @@ ANNOTATOR = "Tool: set-static-ip cmake/write-sbom.py"
 PURL = re.compile(r"pkg:deb/debian/([^@?]+)@([^?]+)\?arch=(\S+)")
 
 
+def package_name(version, mac):
+    """The zip's name, and the SBOM's: the version and the hardware address
+    (digits only, upper case), so that two variants are never confused.
+    cmake/Package.cmake makes the same name for cpack."""
+    return f"{TOOL}-{version}-{mac.replace(':', '').upper()}-win64"
+
+
 class SbomError(Exception):
     """The document lacks a field, or holds it in another form."""
 

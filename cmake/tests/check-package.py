@@ -200,10 +200,8 @@ def check_notices(files, components, problems):
 
 
 def package_name(options):
-    """set-static-ip-VERSION-MACDIGITS-win64, the MAC's digits upper case."""
     with open(options.settings, encoding="utf-8") as file:
-        mac = json.load(file)["target_mac"]
-    return f"set-static-ip-{options.version}-{mac.replace(':', '').upper()}-win64"
+        return sbom_fields.package_name(options.version, json.load(file)["target_mac"])
 
 
 def main():
