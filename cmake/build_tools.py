@@ -18,6 +18,8 @@ import shutil
 import subprocess
 import sys
 
+import static_components
+
 
 @dataclasses.dataclass
 class ToolPackage:
@@ -55,18 +57,6 @@ def _a_header(directory):
     raise RuntimeError(f"the compiler's include directory {directory} holds no file")
 
 
-def _owners(paths):
-    """{path: Debian package} for files that dpkg knows."""
-    owners = {}
-    for line in _run(["dpkg", "-S", *paths]).splitlines():
-        if line.startswith("diversion"):
-            continue
-        # "package[:arch][, package...]: /path"
-        packages, path = line.split(": ", 1)
-        owners[path] = packages.split(",")[0].split(":")[0].strip()
-    return owners
-
-
 def find(compiler, rc_compiler, cmake, make_program):
     """ToolPackage for each package of the build's programs and headers, by name."""
     compiler = _program(compiler)
@@ -85,7 +75,7 @@ def find(compiler, rc_compiler, cmake, make_program):
     for directory in _include_dirs(compiler):
         uses[_a_header(directory)] = f"headers in {directory}"
 
-    owners = _owners(list(uses))
+    owners = static_components.package_owners(list(uses))
     by_package = {}
     for path, use in uses.items():
         package = owners.get(path)
