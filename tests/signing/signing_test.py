@@ -25,6 +25,8 @@ process's command line, and in no output and no file of the build.
 import argparse
 import base64
 import hashlib
+import importlib.machinery
+import importlib.util
 import os
 import re
 import secrets
@@ -37,6 +39,8 @@ import time
 import types
 import unittest
 import zipfile
+
+import pefile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -568,6 +572,12 @@ class VerifyRelease(unittest.TestCase):
                     named, named.replace("?", "~not.installed?"))
         package["versionInfo"] += "~not.installed"
 
+    def adds_a_launcher(self, document):
+        """A setting that would have cmake run a program of the zip's choice."""
+        for package in document["packages"]:
+            for annotation in package.get("annotations", []):
+                annotation["comment"] += "\nCMAKE_CXX_COMPILER_LAUNCHER=/bin/false"
+
     def names_a_missing_commit(self, document):
         for package in document["packages"]:
             if package["name"] == "set-static-ip":
@@ -603,12 +613,89 @@ class VerifyRelease(unittest.TestCase):
              lambda: self.variant("version", sbom=self.names_a_version_not_installed), [], 4,
              [f"{self.compiler}: the release was built with ", "~not.installed (",
               "this machine has ", "nothing was built"], None),
+            ("an SBOM that adds a setting",
+             lambda: self.variant("launcher", sbom=self.adds_a_launcher), [], 2,
+             ["records settings a release build does not have: CMAKE_CXX_COMPILER_LAUNCHER"],
+             None),
             ("commit not in the source",
              lambda: self.variant("commit", sbom=self.names_a_missing_commit),
              ["--source", OPTIONS.source], 5,
              [f"the release was built from commit {self.missing_commit}, which "
               f"{OPTIONS.source} does not hold"], "clones"),
         ]
+
+    def test_what_signing_changed_is_put_back(self):
+        """verify-release's unsign() over exes signed with the throwaway key
+        and the signature removed in several ways: the linker's output comes
+        back byte for byte, or the change that is not signing's is refused.
+        One linker output ends off an eight-byte boundary, so that signing
+        pads it; its PE checksum is pefile's."""
+        loader = importlib.machinery.SourceFileLoader(
+            "verify_release", os.path.join(OPTIONS.source, "scripts", "verify-release"))
+        tool = importlib.util.module_from_spec(importlib.util.spec_from_loader(loader.name,
+                                                                               loader))
+        loader.exec_module(tool)
+        with open(os.path.join(self.build.path, "set-static-ip.exe"), "rb") as file:
+            linked = file.read()
+        # The last section three bytes shorter, and the file with it.
+        image = pefile.PE(data=linked)
+        last = max((section for section in image.sections if section.SizeOfRawData),
+                   key=lambda section: section.PointerToRawData)
+        odd = bytearray(linked[:-3])
+        struct.pack_into("<I", odd, last.get_file_offset() + 16, last.SizeOfRawData - 3)
+        struct.pack_into("<I", odd, image.OPTIONAL_HEADER.get_file_offset() + 64,
+                         pefile.PE(data=bytes(odd)).generate_checksum())
+        self.assertEqual(len(odd) % 8, 5)
+
+        def removed(signed, _table):
+            path = os.path.join(tempfile.mkdtemp(dir=self.work), "signed.exe")
+            with open(path, "wb") as file:
+                file.write(signed)
+            subprocess.run(["osslsigncode", "remove-signature", "-in", path, "-out",
+                            path + ".stripped"], check=True, capture_output=True)
+            with open(path + ".stripped", "rb") as stripped:
+                return stripped.read()
+
+        def code_changed(signed, table):
+            stripped = bytearray(removed(signed, table))
+            stripped[pe_regions(signed)[".text"]] ^= 0x01
+            return bytes(stripped)
+
+        rows = [
+            # name, linker output, the signed exe from the signed one,
+            # what is left once the signature is removed, refusal or None
+            ("osslsigncode remove-signature", linked, None, removed, None),
+            ("the table cut off, the fields as signing left them", linked, None,
+             lambda signed, table: signed[:table], None),
+            ("padded before the table", bytes(odd), None, removed, None),
+            ("code changed besides", linked, None, code_changed,
+             "osslsigncode remove-signature changed more than the signature"),
+            ("data after the table", linked, lambda signed: signed + bytes(8),
+             lambda signed, table: signed[:table], "8 bytes follow its certificate table"),
+        ]
+        for name, output, after, remove, refusal in rows:
+            with self.subTest(row=name):
+                unsigned = os.path.join(tempfile.mkdtemp(dir=self.work), "unsigned.exe")
+                with open(unsigned, "wb") as file:
+                    file.write(output)
+                subprocess.run(["osslsigncode", "sign", "-h", "sha256", "-certs", PKI.cert,
+                                "-key", PKI.key, "-time", str(SIGN_TIME), "-in", unsigned,
+                                "-out", unsigned + ".signed"], check=True, capture_output=True,
+                               stdin=subprocess.DEVNULL)
+                with open(unsigned + ".signed", "rb") as file:
+                    signed = file.read()
+                # Data directory 4, the certificate table: a file offset.
+                table = pefile.PE(data=signed).OPTIONAL_HEADER.DATA_DIRECTORY[4].VirtualAddress
+                self.assertNotEqual(signed[:len(output)], output, "signing changed no field")
+                if after:
+                    signed = after(signed)
+                left = remove(signed, table)
+                if refusal is None:
+                    self.assertEqual(tool.unsign(signed, left), output)
+                else:
+                    with self.assertRaises(tool.Stop) as stopped:
+                        tool.unsign(signed, left)
+                    self.assertIn(refusal, str(stopped.exception))
 
     def test_rows(self):
         verify_release = os.path.join(OPTIONS.source, "scripts", "verify-release")
