@@ -5,7 +5,8 @@
 #   LICENSE                   the project's MIT licence
 #   THIRD-PARTY-NOTICES.txt   what the exe holds of others' code, and its licences
 #   set-static-ip.spdx.json   the SBOM: every other file's hashes, the source
-#                             commit, the statically linked components
+#                             commit and the build's settings, the statically
+#                             linked components, the toolchain's packages
 #
 # The notices are made at build time from the installed Debian packages'
 # copyright files, and the SBOM at install time over the installed files, so
@@ -40,26 +41,63 @@ add_custom_command(
 add_custom_target(notices ALL DEPENDS ${SSIP_NOTICES})
 
 install(FILES README.md LICENSE ${SSIP_NOTICES} DESTINATION .)
-# Last: the SBOM covers everything installed before it.
-install(CODE "
-  execute_process(
-    COMMAND \"${SSIP_PYTHON}\" \"${CMAKE_SOURCE_DIR}/cmake/write-sbom.py\"
-            --tree \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\" --out set-static-ip.spdx.json
-            --compiler \"${CMAKE_CXX_COMPILER}\" --version \"${PROJECT_VERSION}\"
-            --source-dir \"${CMAKE_SOURCE_DIR}\" --commit \"${SET_STATIC_IP_SOURCE_COMMIT}\"
-    RESULT_VARIABLE status)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR \"set-static-ip.spdx.json could not be written\")
-  endif()
-  message(STATUS \"Installing: \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/set-static-ip.spdx.json\")
-")
 
-# cpack (or cpack --preset windows): a zip of the above under
-# set-static-ip-<version>-win64/, and its SHA-256 in <zip>.sha256 beside it.
+# The zip's name: the version and the hardware address the exe looks for
+# (its digits, upper case), so that two variants are never confused; the
+# checks take it from cmake/sbom_fields.py (package_name), which must agree.
+string(REPLACE ":" "" ssip_mac_digits "${SET_STATIC_IP_TARGET_MAC_TEXT}")
+set(SSIP_PACKAGE_NAME set-static-ip-${PROJECT_VERSION}-${ssip_mac_digits}-win64)
+
+# What the SBOM records of the configuration, for scripts/verify-release to
+# configure its rebuild the same way: the built-in values, the build type,
+# the generator and the toolchain file (relative to the sources when in them).
+set(ssip_toolchain "")
+if(CMAKE_TOOLCHAIN_FILE)
+  get_filename_component(ssip_toolchain "${CMAKE_TOOLCHAIN_FILE}" ABSOLUTE)
+  file(RELATIVE_PATH ssip_toolchain_relative ${CMAKE_SOURCE_DIR} "${ssip_toolchain}")
+  if(NOT ssip_toolchain_relative MATCHES "^\\.\\./")
+    set(ssip_toolchain "${ssip_toolchain_relative}")
+  endif()
+endif()
+set(ssip_sbom_settings "")
+foreach(setting
+        "CMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}" "CMAKE_GENERATOR=${CMAKE_GENERATOR}"
+        "CMAKE_TOOLCHAIN_FILE=${ssip_toolchain}"
+        "SET_STATIC_IP_TARGET_MAC=${SET_STATIC_IP_TARGET_MAC_TEXT}"
+        "SET_STATIC_IP_ADDRESS=${SET_STATIC_IP_ADDRESS}" "SET_STATIC_IP_MASK=${SET_STATIC_IP_MASK}")
+  string(APPEND ssip_sbom_settings " --setting \"${setting}\"")
+endforeach()
+
+# Last: the SBOM covers everything installed before it. A script of its own,
+# so that it can be run again over an installed tree,
+#   cmake -DCMAKE_INSTALL_PREFIX=<tree> -P <build>/write-sbom.cmake
+# which scripts/verify-release does over its rebuild with the release's
+# (signed) exe put in.
+set(SSIP_SBOM_SCRIPT ${CMAKE_BINARY_DIR}/write-sbom.cmake)
+file(CONFIGURE OUTPUT ${SSIP_SBOM_SCRIPT} @ONLY CONTENT [[
+execute_process(
+  COMMAND "@SSIP_PYTHON@" "@CMAKE_SOURCE_DIR@/cmake/write-sbom.py"
+          --tree "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}" --out set-static-ip.spdx.json
+          --name "@SSIP_PACKAGE_NAME@" --version "@PROJECT_VERSION@"
+          --compiler "@CMAKE_CXX_COMPILER@" --rc-compiler "@CMAKE_RC_COMPILER@"
+          --cmake "@CMAKE_COMMAND@" --make-program "@CMAKE_MAKE_PROGRAM@"
+          --source-dir "@CMAKE_SOURCE_DIR@" --commit "@SET_STATIC_IP_SOURCE_COMMIT@"
+          @ssip_sbom_settings@
+  RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "set-static-ip.spdx.json could not be written")
+endif()
+message(STATUS "Installing: $ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/set-static-ip.spdx.json")
+]])
+install(SCRIPT ${SSIP_SBOM_SCRIPT})
+
+# cpack (or cpack --preset windows): a zip of the above under a top directory
+# of its own name, set-static-ip-<version>-<MAC digits>-win64/, and its
+# SHA-256 in <zip>.sha256 beside it.
 set(CPACK_GENERATOR ZIP)
 set(CPACK_PACKAGE_NAME set-static-ip)
 set(CPACK_PACKAGE_VENDOR set-static-ip)
-set(CPACK_PACKAGE_FILE_NAME set-static-ip-${PROJECT_VERSION}-win64)
+set(CPACK_PACKAGE_FILE_NAME ${SSIP_PACKAGE_NAME})
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
 include(CPack)

@@ -61,10 +61,15 @@ add_test(NAME release_reproducible
                  -P ${CMAKE_SOURCE_DIR}/cmake/tests/check-reproducible.cmake)
 set_tests_properties(release_reproducible PROPERTIES TIMEOUT 900)
 
-# The zip: its files, its checksum, the SBOM's hashes, commit and
-# components, the notices (cpack into a scratch directory of its own).
+# The zip: its name, files and checksum, the SBOM's hashes, commit, settings,
+# components and toolchain, the notices (cpack into a scratch directory of
+# its own).
 add_test(NAME release_package
          COMMAND ${SSIP_PYTHON} ${CMAKE_SOURCE_DIR}/cmake/tests/check-package.py
                  --cpack ${CMAKE_CPACK_COMMAND} --build ${CMAKE_BINARY_DIR}
                  --source-dir ${CMAKE_SOURCE_DIR} --compiler ${CMAKE_CXX_COMPILER}
+                 --rc-compiler ${CMAKE_RC_COMPILER} --cmake ${CMAKE_COMMAND}
+                 --make-program ${CMAKE_MAKE_PROGRAM} --generator ${CMAKE_GENERATOR}
+                 --toolchain ${CMAKE_TOOLCHAIN_FILE} --build-type ${CMAKE_BUILD_TYPE}
+                 --version ${PROJECT_VERSION} --settings ${SSIP_SETTINGS_FILE}
                  --work ${CMAKE_BINARY_DIR}/package-test)

@@ -55,25 +55,38 @@ def _run(command):
     return subprocess.run(command, check=True, capture_output=True, text=True).stdout.strip()
 
 
-def _package_of(path):
-    # "package[:arch]: /path"; a diversion line starts with "diversion by".
-    for line in _run(["dpkg", "-S", path]).splitlines():
+def package_owners(paths):
+    """{path: the Debian package that holds it} for files dpkg knows, in one
+    dpkg call (each reads the whole database)."""
+    owners = {}
+    # "package[:arch][, package...]: /path"; a diversion line starts with
+    # "diversion by".
+    listing = subprocess.run(["dpkg", "-S", *paths], capture_output=True, text=True).stdout
+    for line in listing.splitlines():
         if not line.startswith("diversion"):
-            return line.split(":")[0]
-    raise RuntimeError(f"no Debian package holds {path}")
+            packages, path = line.split(": ", 1)
+            owners[path] = packages.split(",")[0].split(":")[0].strip()
+    return owners
 
 
 def find(compiler):
     """The components of COMPONENTS as installed for `compiler`."""
-    found = []
-    for name, archives, licence, note in COMPONENTS:
-        paths = []
+    archives_of = {}
+    for name, archives, _, _ in COMPONENTS:
+        archives_of[name] = []
         for archive in archives:
             path = os.path.realpath(_run([compiler, f"-print-file-name={archive}"]))
             if not os.path.isfile(path):
                 raise RuntimeError(f"{compiler} has no {archive} (component {name})")
-            paths.append(path)
-        packages = {_package_of(path) for path in paths}
+            archives_of[name].append(path)
+    owners = package_owners([path for paths in archives_of.values() for path in paths])
+    found = []
+    for name, _, licence, note in COMPONENTS:
+        paths = archives_of[name]
+        for path in paths:
+            if path not in owners:
+                raise RuntimeError(f"no Debian package holds {path}")
+        packages = {owners[path] for path in paths}
         if len(packages) != 1:
             raise RuntimeError(f"the archives of {name} come from several packages: {packages}")
         package = packages.pop()

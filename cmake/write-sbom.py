@@ -1,12 +1,19 @@
 #!/usr/bin/env python3
 """Writes the package's SBOM: an SPDX 2.3 JSON document of the files in an
 installed set-static-ip tree (each with its SHA-1 and SHA-256), the commit
-the tree was built from, and the components linked statically into the exe
-(cmake/static_components.py) with their Debian package, version and
-licence.
+the tree was built from and the build's settings (the built-in values, the
+build type, generator and toolchain file), the components linked statically
+into the exe (cmake/static_components.py) with their Debian package,
+version and licence, and the Debian packages of the programs and headers
+that made the exe (cmake/build_tools.py) with their versions.
 
-    write-sbom.py --tree DIR --out NAME --compiler G++ --version VERSION
-                  --source-dir DIR [--commit HASH]
+    write-sbom.py --tree DIR --out NAME --name PACKAGE-NAME --compiler G++
+                  --rc-compiler WINDRES --cmake CMAKE --make-program NINJA
+                  --version VERSION --source-dir DIR [--commit HASH]
+                  [--setting NAME=VALUE ...]
+
+scripts/verify-release reads the commit, the settings and the versions back
+to rebuild the exe as it was built.
 
 The document is reproducible: the same tree and commit give the same bytes.
 Its creation time is SOURCE_DATE_EPOCH, else the commit's time; the commit
@@ -23,6 +30,8 @@ import subprocess
 import sys
 import uuid
 
+import build_tools
+import sbom_fields
 import static_components
 
 EXE = "bin/set-static-ip.exe"
@@ -82,13 +91,19 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--tree", required=True)
     parser.add_argument("--out", required=True, help="file name inside the tree")
+    parser.add_argument("--name", required=True, help="the package's name (the zip's)")
     parser.add_argument("--compiler", required=True)
+    parser.add_argument("--rc-compiler", required=True)
+    parser.add_argument("--cmake", required=True)
+    parser.add_argument("--make-program", required=True)
     parser.add_argument("--version", required=True)
     parser.add_argument("--source-dir", required=True)
     parser.add_argument("--commit", default="")
+    parser.add_argument("--setting", action="append", default=[], help="NAME=VALUE")
     options = parser.parse_args()
 
     commit = source_commit(options)
+    created = creation_time(options, commit)
     paths = sorted(
         os.path.relpath(os.path.join(directory, name), options.tree).replace(os.sep, "/")
         for directory, _, names in os.walk(options.tree) for name in names)
@@ -100,11 +115,11 @@ def main():
     verification = hashlib.sha1("".join(
         sorted(entry["checksums"][0]["checksumValue"] for entry in files)).encode()).hexdigest()
 
-    tool_id = "SPDXRef-Package-set-static-ip"
+    tool_id = "SPDXRef-Package-" + sbom_fields.TOOL
     exe_id = spdx_id("File-" + EXE)
     packages = [{
         "SPDXID": tool_id,
-        "name": "set-static-ip",
+        "name": sbom_fields.TOOL,
         "versionInfo": options.version,
         "supplier": "Organization: The set-static-ip developers",
         "downloadLocation": "NOASSERTION",
@@ -116,6 +131,7 @@ def main():
         "licenseDeclared": "MIT",
         "copyrightText": "Copyright (c) 2026 The set-static-ip developers",
         "primaryPackagePurpose": "APPLICATION",
+        "annotations": [sbom_fields.settings_annotation(options.setting, created)],
     }]
     relationships = [{"spdxElementId": "SPDXRef-DOCUMENT", "relationshipType": "DESCRIBES",
                       "relatedSpdxElement": tool_id}]
@@ -144,8 +160,34 @@ def main():
         })
         relationships.append({"spdxElementId": exe_id, "relationshipType": "STATIC_LINK",
                               "relatedSpdxElement": component_id})
+    for tool in build_tools.find(options.compiler, options.rc_compiler, options.cmake,
+                                 options.make_program):
+        tool_package_id = spdx_id("Package-deb-" + tool.package)
+        packages.append({
+            "SPDXID": tool_package_id,
+            "name": tool.package,
+            "versionInfo": tool.version,
+            "supplier": "Organization: Debian",
+            "downloadLocation": "NOASSERTION",
+            "filesAnalyzed": False,
+            "sourceInfo": f"Debian package {tool.package} {tool.version}, in the build: "
+                          + ", ".join(tool.uses),
+            "licenseConcluded": "NOASSERTION",
+            "licenseDeclared": "NOASSERTION",
+            "copyrightText": "NOASSERTION",
+            "primaryPackagePurpose": "APPLICATION",
+            "externalRefs": [{
+                "referenceCategory": "PACKAGE-MANAGER",
+                "referenceType": "purl",
+                "referenceLocator": f"pkg:deb/debian/{tool.package}@{tool.version}"
+                                    f"?arch={tool.architecture}",
+            }],
+        })
+        relationships.append({"spdxElementId": tool_package_id,
+                              "relationshipType": "BUILD_TOOL_OF",
+                              "relatedSpdxElement": tool_id})
 
-    name = f"set-static-ip-{options.version}-win64"
+    name = options.name
     document = {
         "spdxVersion": "SPDX-2.3",
         "dataLicense": "CC0-1.0",
@@ -155,8 +197,8 @@ def main():
         "documentNamespace": "urn:uuid:" + str(uuid.uuid5(uuid.NAMESPACE_URL,
                                                           f"{name}/{commit}/{verification}")),
         "creationInfo": {
-            "created": creation_time(options, commit),
-            "creators": ["Tool: set-static-ip cmake/write-sbom.py"],
+            "created": created,
+            "creators": [sbom_fields.ANNOTATOR],
         },
         "documentDescribes": [tool_id],
         "packages": packages,

@@ -1,13 +1,19 @@
 #!/usr/bin/env python3
-"""The zip as cpack makes it from a build: exactly the exe, README.md,
-LICENSE, THIRD-PARTY-NOTICES.txt and the SBOM under one top directory; its
-.sha256 file right; the SBOM valid SPDX 2.3 JSON whose hashes are those of
-the zip's files, naming the source commit and every statically linked
-component with its Debian package version and licence; the notices naming
-each component and holding each package's copyright file.
+"""The zip as cpack makes it from a build: named after the version and the
+hardware address the exe looks for; exactly the exe, README.md, LICENSE,
+THIRD-PARTY-NOTICES.txt and the SBOM under a top directory of the zip's
+name; its .sha256 file right; the SBOM valid SPDX 2.3 JSON whose hashes are
+those of the zip's files, naming the source commit, the build's settings
+(the built-in values, build type, generator, toolchain file), every
+statically linked component with its Debian package version and licence,
+and the packages of the toolchain (the compiler's, binutils', CMake's and
+the build program's among them) at their installed versions; the notices
+naming each component and holding each package's copyright file.
 
     check-package.py --cpack CPACK --build DIR --source-dir DIR --compiler G++
-                     --work DIR
+                     --rc-compiler WINDRES --cmake CMAKE --make-program NINJA
+                     --generator G --toolchain FILE --build-type T
+                     --version VERSION --settings BUILT-IN-SETTINGS.JSON --work DIR
 """
 
 import argparse
@@ -20,6 +26,8 @@ import sys
 import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import build_tools  # noqa: E402
+import sbom_fields  # noqa: E402
 import static_components  # noqa: E402
 
 SBOM = "set-static-ip.spdx.json"
@@ -74,7 +82,52 @@ def check_checksum(path, problems):
                    f"{path}.sha256 is {written!r}, not the zip's SHA-256 in sha256sum's format")
 
 
-def check_sbom(files, commit, components, problems):
+def expected_settings(options):
+    """The settings the SBOM must record, from the build's own."""
+    with open(options.settings, encoding="utf-8") as file:
+        built_in = json.load(file)
+    toolchain = os.path.relpath(os.path.abspath(options.toolchain), options.source_dir)
+    return {"CMAKE_BUILD_TYPE": options.build_type, "CMAKE_GENERATOR": options.generator,
+            "CMAKE_TOOLCHAIN_FILE": toolchain,
+            "SET_STATIC_IP_TARGET_MAC": built_in["target_mac"],
+            "SET_STATIC_IP_ADDRESS": built_in["static_ip"],
+            "SET_STATIC_IP_MASK": built_in["subnet_mask"]}
+
+
+def owner(path):
+    """The Debian package of file `path` (found on the PATH when not a path)."""
+    path = os.path.realpath(shutil.which(path) or path)
+    listed = subprocess.run(["dpkg", "-S", path], capture_output=True, text=True,
+                            check=True).stdout
+    return listed.split(":")[0]
+
+
+def check_toolchain(sbom, options, problems):
+    """Every package of the toolchain with its installed version and a
+    BUILD_TOOL_OF the tool; those of the compiler, of ld, of CMake and of
+    the build program found here by themselves, not through the list."""
+    tools = build_tools.find(options.compiler, options.rc_compiler, options.cmake,
+                             options.make_program)
+    named = sbom_fields.debian_packages(sbom)
+    ids = {package["name"]: package["SPDXID"] for package in sbom.get("packages", [])}
+    building = {relation["spdxElementId"] for relation in sbom.get("relationships", [])
+                if relation["relationshipType"] == "BUILD_TOOL_OF"
+                and relation["relatedSpdxElement"] == ids.get(sbom_fields.TOOL)}
+    for tool in tools:
+        problems.check(named.get(tool.package) == (tool.version, tool.architecture),
+                       f"the SBOM names {tool.package} at {named.get(tool.package)}, "
+                       f"installed {tool.version}")
+        problems.check(ids.get(tool.package) in building,
+                       f"{tool.package}: no BUILD_TOOL_OF relationship to the tool")
+    linker = subprocess.run([options.compiler, "-print-prog-name=ld"], capture_output=True,
+                            text=True, check=True).stdout.strip()
+    for program in (options.compiler, linker, options.cmake, options.make_program):
+        package = owner(program)
+        problems.check(package in {tool.package for tool in tools},
+                       f"the toolchain's packages lack {package}, which holds {program}")
+
+
+def check_sbom(files, commit, components, options, problems):
     try:
         sbom = json.loads(files[SBOM].decode("utf-8"))
     except (UnicodeDecodeError, json.JSONDecodeError) as error:
@@ -82,6 +135,8 @@ def check_sbom(files, commit, components, problems):
         return
     problems.check(sbom.get("spdxVersion") == "SPDX-2.3", "not an SPDX 2.3 document")
     problems.check(sbom.get("dataLicense") == "CC0-1.0", "dataLicense is not CC0-1.0")
+    problems.check(sbom.get("name") == package_name(options),
+                   f"the SBOM's name is {sbom.get('name')!r}, not the zip's")
     for key in ("documentNamespace", "creationInfo", "name"):
         problems.check(key in sbom, f"the SBOM has no {key}")
 
@@ -102,8 +157,16 @@ def check_sbom(files, commit, components, problems):
     packages = {package["name"]: package for package in sbom.get("packages", [])}
     tool = packages.get("set-static-ip", {})
     problems.check(tool.get("licenseDeclared") == "MIT", "the tool is not declared MIT")
-    problems.check(commit in tool.get("sourceInfo", ""),
-                   f"the SBOM does not name the source commit {commit}")
+    try:
+        problems.check(sbom_fields.commit(sbom) == commit,
+                       f"the SBOM does not name the source commit {commit}")
+        settings = sbom_fields.settings(sbom)
+        problems.check(settings == expected_settings(options),
+                       f"the SBOM records the settings {settings}, the build's are "
+                       f"{expected_settings(options)}")
+    except sbom_fields.SbomError as error:
+        problems.check(False, f"the SBOM: {error}")
+    check_toolchain(sbom, options, problems)
     problems.check(tool.get("SPDXID") in sbom.get("documentDescribes", []),
                    "the SBOM does not describe the tool's package")
     exe_ids = [entry["SPDXID"] for entry in sbom.get("files", [])
@@ -136,14 +199,23 @@ def check_notices(files, components, problems):
                            f"the notices lack {component.copyright_file}")
 
 
+def package_name(options):
+    with open(options.settings, encoding="utf-8") as file:
+        return sbom_fields.package_name(options.version, json.load(file)["target_mac"])
+
+
 def main():
     parser = argparse.ArgumentParser()
-    for option in ("--cpack", "--build", "--source-dir", "--compiler", "--work"):
+    for option in ("--cpack", "--build", "--source-dir", "--compiler", "--rc-compiler",
+                   "--cmake", "--make-program", "--generator", "--toolchain", "--build-type",
+                   "--version", "--settings", "--work"):
         parser.add_argument(option, required=True)
     options = parser.parse_args()
 
     problems = Problems()
     path = make_zip(options)
+    problems.check(os.path.basename(path) == package_name(options) + ".zip",
+                   f"the zip is {os.path.basename(path)}, not {package_name(options)}.zip")
     check_checksum(path, problems)
     files = read_zip(path, problems)
     problems.check(set(files) == CONTENTS,
@@ -156,7 +228,7 @@ def main():
     commit = subprocess.run(["git", "-C", options.source_dir, "rev-parse", "HEAD"],
                             capture_output=True, text=True, check=True).stdout.strip()
     if SBOM in files:
-        check_sbom(files, commit, components, problems)
+        check_sbom(files, commit, components, options, problems)
     if "THIRD-PARTY-NOTICES.txt" in files:
         check_notices(files, components, problems)
 

@@ -1,7 +1,8 @@
 # Two clean builds of the exe, from copies of the sources in two differently
 # named directories with their build directories inside, are bit-identical
-# with each other and with the exe under test; and their zips hold the same
-# files, byte for byte, as the zip of the build under test (the SBOM
+# with each other and with the exe under test; and their zips have the same
+# name (which carries the hardware address) and hold the same files, byte for byte, as the
+# zip of the build under test (the SBOM
 # included: it names the same commit, with SOURCE_DATE_EPOCH the commit's
 # time, which is what the build under test takes from git).
 #
@@ -25,8 +26,9 @@ separate_arguments(commit UNIX_COMMAND "${commit}")
 list(GET commit 0 commit_hash)
 list(GET commit 1 commit_time)
 
-# Unpacks the zip that cpack makes from `build` into `dir`/unzip.
-function(package build dir)
+# Unpacks the zip that cpack makes from `build` into `dir`/unzip, and sets
+# `zip_name_var` to the zip's file name.
+function(package build dir zip_name_var)
   execute_process(COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${commit_time}
                           ${CPACK} --config ${build}/CPackConfig.cmake -B ${dir}
                   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -40,10 +42,19 @@ function(package build dir)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "cannot unpack ${zip}")
   endif()
+  get_filename_component(name ${zip} NAME)
+  set(${zip_name_var} ${name} PARENT_SCOPE)
 endfunction()
 
 file(REMOVE_RECURSE ${WORK_DIR})
-package(${BUILD_DIR} ${WORK_DIR}/package-under-test)
+package(${BUILD_DIR} ${WORK_DIR}/package-under-test expected_zip_name)
+string(REPLACE ":" "" mac_digits "${MAC}")
+string(TOUPPER "${mac_digits}" mac_digits)
+set(problems "")
+if(NOT expected_zip_name MATCHES "^set-static-ip-[0-9.]+-${mac_digits}-win64\\.zip$")
+  string(APPEND problems "the zip of the build under test is ${expected_zip_name}, "
+                         "not named after its version and ${mac_digits}\n")
+endif()
 file(GLOB_RECURSE expected_files LIST_DIRECTORIES false RELATIVE ${WORK_DIR}/package-under-test/unzip
      ${WORK_DIR}/package-under-test/unzip/*)
 set(built "")
@@ -76,11 +87,13 @@ foreach(copy a long-directory-name-for-the-second-build)
     message(FATAL_ERROR "build in ${source} failed:\n${out}${err}")
   endif()
   list(APPEND built ${source}/build-${copy}/set-static-ip.exe)
-  package(${source}/build-${copy} ${WORK_DIR}/${copy}/package)
+  package(${source}/build-${copy} ${WORK_DIR}/${copy}/package zip_name)
+  if(NOT zip_name STREQUAL expected_zip_name)
+    string(APPEND problems "the zip of ${source} is ${zip_name}, not ${expected_zip_name}\n")
+  endif()
   list(APPEND packages ${WORK_DIR}/${copy}/package/unzip)
 endforeach()
 
-set(problems "")
 foreach(exe IN LISTS built)
   file(SHA256 ${exe} digest)
   message(STATUS "${digest}  ${exe}")

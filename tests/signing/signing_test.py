@@ -14,13 +14,19 @@ throwaway root and against nothing else once changed, signing again gives
 the same bytes, install and zip carry it, the linker's output is the same
 unsigned exe as the release build's. CTest's signing_e2e test then runs that
 signed exe under Wine. SettingsTable reconfigures one build directory with a
-table of good and bad signing settings.
+table of good and bad signing settings. VerifyRelease runs
+scripts/verify-release over a table of zips made from the signed build's
+(one of them signed again after a change) and the release build's.
 
 Every configure and build runs under strace: the password must be on no
 process's command line, and in no output and no file of the build.
 """
 
 import argparse
+import base64
+import hashlib
+import importlib.machinery
+import importlib.util
 import os
 import re
 import secrets
@@ -30,12 +36,16 @@ import subprocess
 import sys
 import tempfile
 import time
+import types
 import unittest
 import zipfile
+
+import pefile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
+import release_zips  # noqa: E402
 from throwaway_pki import Authority  # noqa: E402
 from traced_build import PASSWORD_VARIABLE, TracedBuild, password_leaks  # noqa: E402
 
@@ -137,32 +147,55 @@ def pe_regions(data):
     return regions
 
 
+def install(build):
+    """cmake --install of `build` into a fresh directory: (completed, that directory)."""
+    prefix = tempfile.mkdtemp(prefix="ssip-install-")
+    unittest.addModuleCleanup(shutil.rmtree, prefix, ignore_errors=True)
+    return build.run(["cmake", "--install", build.path, "--prefix", prefix]), prefix
+
+
+SIGNED_BUILD = None  # signed_build() makes it
+
+
+def signed_build():
+    """The signed configuration in WORK/signed-build, made once: configured
+    with a PKCS#12 file, built without the password, then signed with the
+    password in that command's environment alone, as a release is. What it
+    saw on the way: whether the build alone signed, and install before the
+    signing step."""
+    global SIGNED_BUILD
+    if SIGNED_BUILD is not None:
+        return SIGNED_BUILD
+    path = os.path.join(OPTIONS.work, "signed-build")
+    shutil.rmtree(path, ignore_errors=True)
+    build = TracedBuild(path, OPTIONS, PKI.directory)
+    env = {PASSWORD_VARIABLE: PKI.password}
+    settings = {"PKCS12": PKI.p12, "CA_FILE": PKI.root.cert, "TIME": str(SIGN_TIME)}
+    for step in (lambda: build.configure(settings), lambda: build.build("all")):
+        if step().returncode != 0:
+            raise AssertionError(f"the signed build failed:\n{build.outputs[-1]}")
+    signed_after_build = os.path.exists(build.signed)
+    install_before_signing = install(build)
+    if build.build("sign", env).returncode != 0:
+        raise AssertionError(f"signing failed:\n{build.outputs[-1]}")
+    SIGNED_BUILD = types.SimpleNamespace(build=build, env=env,
+                                         signed_after_build=signed_after_build,
+                                         install_before_signing=install_before_signing,
+                                         signed=build.signed_bytes())
+    return SIGNED_BUILD
+
+
 class SignedBuild(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        path = os.path.join(OPTIONS.work, "signed-build")
-        shutil.rmtree(path, ignore_errors=True)
-        cls.build = TracedBuild(path, OPTIONS, PKI.directory)
-        cls.env = {PASSWORD_VARIABLE: PKI.password}
-        settings = {"PKCS12": PKI.p12, "CA_FILE": PKI.root.cert, "TIME": str(SIGN_TIME)}
-        # The steps of a release: configure and build need no password.
-        for step in (lambda: cls.build.configure(settings), lambda: cls.build.build("all")):
-            completed = step()
-            if completed.returncode != 0:
-                raise AssertionError(f"the signed build failed:\n{cls.build.outputs[-1]}")
-        cls.signed_after_build = os.path.exists(cls.build.signed)
-        cls.install_before_signing = cls.install()
-        completed = cls.build.build("sign", cls.env)
-        if completed.returncode != 0:
-            raise AssertionError(f"signing failed:\n{cls.build.outputs[-1]}")
-        cls.signed = cls.build.signed_bytes()
+        made = signed_build()
+        cls.build, cls.env, cls.signed = made.build, made.env, made.signed
+        cls.signed_after_build = made.signed_after_build
+        cls.install_before_signing = made.install_before_signing
 
     @classmethod
     def install(cls):
-        """cmake --install into a fresh directory: (completed, that directory)."""
-        prefix = tempfile.mkdtemp(prefix="ssip-install-")
-        unittest.addModuleCleanup(shutil.rmtree, prefix, ignore_errors=True)
-        return cls.build.run(["cmake", "--install", cls.build.path, "--prefix", prefix]), prefix
+        return install(cls.build)
 
     def test_the_build_signs_nothing_and_install_waits_for_the_sign_step(self):
         self.assertFalse(self.signed_after_build, "the default build made a signed exe")
@@ -416,6 +449,283 @@ class SettingsTable(unittest.TestCase):
         with open(os.path.join(build.path, "CMakeCache.txt"), encoding="utf-8") as file:
             self.assertNotIn("given-to-cmake", file.read())
         self.assertEqual(password_leaks(build, PKI.password), [])
+
+
+def other_values(values):
+    """Built-in values other than `values` (NAME: value, the MAC in upper
+    case): the MAC's last byte and the address's last number changed."""
+    mac = values["SET_STATIC_IP_TARGET_MAC"]
+    address = values["SET_STATIC_IP_ADDRESS"].split(".")
+    address[-1] = str((int(address[-1]) + 1) % 256)
+    return dict(values, SET_STATIC_IP_TARGET_MAC=f"{mac[:-2]}{int(mac[-2:], 16) ^ 1:02X}",
+                SET_STATIC_IP_ADDRESS=".".join(address))
+
+
+def thumbprint(pem_file):
+    """The SHA-1 of a PEM certificate's DER bytes, as Windows shows it."""
+    with open(pem_file, encoding="ascii") as file:
+        lines = file.read().split("-----BEGIN CERTIFICATE-----")[1].split("-----")[0]
+    return hashlib.sha1(base64.b64decode(lines)).hexdigest().upper()
+
+
+class VerifyRelease(unittest.TestCase):
+    """scripts/verify-release over a table of zips, all made from the signed
+    build's and the release build's own: each row's exit status, the texts
+    it must print, and how far it goes (builds, clones, or neither: it stops
+    before). The first row is the whole one-command path and keeps its
+    rebuild; the later rows that get as far as comparing are pointed at that
+    rebuild (--rebuild), so the table builds once.
+
+    The other variant's zip is this build's exe under another variant's
+    name, with or without an SBOM claiming that variant's values: the exe
+    built with one set of values, presented as a build of another."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.mkdtemp(prefix="ssip-verify-")
+        cls.addClassCleanup(shutil.rmtree, cls.work, ignore_errors=True)
+        cls.build = signed_build().build
+        cls.signed_zip = release_zips.cpack(cls.build.path, os.path.join(cls.work, "signed"))
+        cls.unsigned_zip = release_zips.cpack(os.path.dirname(OPTIONS.unsigned),
+                                              os.path.join(cls.work, "unsigned"))
+        cls.commit = subprocess.run(["git", "-C", OPTIONS.source, "rev-parse", "HEAD"],
+                                    capture_output=True, text=True, check=True).stdout.strip()
+        values = dict(setting.split("=", 1) for setting in OPTIONS.setting)
+        values["SET_STATIC_IP_TARGET_MAC"] = values["SET_STATIC_IP_TARGET_MAC"].upper()
+        cls.values = values
+        cls.other = other_values(values)
+        version = re.fullmatch(r"set-static-ip-(.+)-[0-9A-F]{12}-win64\.zip",
+                               os.path.basename(cls.signed_zip)).group(1)
+        digits = cls.other["SET_STATIC_IP_TARGET_MAC"].replace(":", "")
+        cls.other_name = f"set-static-ip-{version}-{digits}-win64.zip"
+        cls.missing_commit = hashlib.sha1(b"no commit of set-static-ip").hexdigest()
+        # The Debian package of the toolchain file's compiler, as dpkg names it.
+        with open(OPTIONS.toolchain, encoding="utf-8") as file:
+            compiler = re.search(r"^set\(CMAKE_CXX_COMPILER (\S+)\)", file.read(), re.M).group(1)
+        owner = subprocess.run(["dpkg", "-S", os.path.realpath(shutil.which(compiler))],
+                               capture_output=True, text=True, check=True).stdout
+        cls.compiler = owner.split(":")[0]
+
+    @staticmethod
+    def described(values):
+        return ("adapter {SET_STATIC_IP_TARGET_MAC}, address {SET_STATIC_IP_ADDRESS}, "
+                "mask {SET_STATIC_IP_MASK}".format(**values))
+
+    def variant(self, name, change=None, zip_name=None, sbom=None):
+        """The signed zip unpacked, its tree given to change(), its SBOM to
+        sbom(document), packed again as `zip_name` (by default its own)."""
+        tree = release_zips.unpack(self.signed_zip, os.path.join(self.work, name))
+        if change:
+            change(tree)
+        if sbom:
+            release_zips.edit_sbom(tree, sbom)
+        directory = os.path.join(self.work, f"{name}-zip")
+        os.makedirs(directory)
+        return release_zips.pack(tree, os.path.join(
+            directory, zip_name or os.path.basename(self.signed_zip)))
+
+    def text_changed(self):
+        """One byte in the middle of .text changed, signed again with the
+        throwaway key by the build's signing script, the SBOM made again."""
+        with open(os.path.join(self.build.path, "set-static-ip.exe"), "rb") as file:
+            exe = bytearray(file.read())
+        exe[pe_regions(bytes(exe))[".text"]] ^= 0x01
+        changed = os.path.join(self.work, "text-changed.exe")
+        with open(changed, "wb") as file:
+            file.write(exe)
+        signed = os.path.join(self.work, "text-changed-signed", "set-static-ip.exe")
+        subprocess.run([os.path.join(OPTIONS.source, "cmake", "sign-exe.sh"), "--in", changed,
+                        "--out", signed, "--osslsigncode", shutil.which("osslsigncode"),
+                        "--openssl", shutil.which("openssl"), "--time", str(SIGN_TIME),
+                        "--pkcs12", PKI.p12, "--ca-file", PKI.root.cert],
+                       env=dict(os.environ, **{PASSWORD_VARIABLE: PKI.password}), check=True,
+                       capture_output=True, stdin=subprocess.DEVNULL)
+
+        def change(tree):
+            shutil.copyfile(signed, os.path.join(tree, release_zips.EXE))
+            release_zips.remake_sbom(tree, self.build.path)
+        return self.variant("text-changed", change)
+
+    def claims_other_values(self, document):
+        document["name"] = self.other_name.removesuffix(".zip")
+        for package in document["packages"]:
+            for annotation in package.get("annotations", []):
+                annotation["comment"] = "\n".join(
+                    f"{name}={self.other[name]}" if name in self.other else line
+                    for line in annotation["comment"].split("\n")
+                    for name in [line.partition("=")[0]])
+
+    def compiler_package(self, document):
+        """The SBOM's package of the compiler driver, found by what it says of itself."""
+        (package,) = [package for package in document["packages"]
+                      if "the compiler driver" in package.get("sourceInfo", "")]
+        return package
+
+    def names_a_version_not_installed(self, document):
+        """The compiler's package at a version not installed, wherever named."""
+        package = self.compiler_package(document)
+        named = f"pkg:deb/debian/{package['name']}@{package['versionInfo']}?"
+        for each in document["packages"]:
+            for reference in each.get("externalRefs", []):
+                locator = reference["referenceLocator"]
+                reference["referenceLocator"] = locator.replace(
+                    named, named.replace("?", "~not.installed?"))
+        package["versionInfo"] += "~not.installed"
+
+    def adds_a_launcher(self, document):
+        """A setting that would have cmake run a program of the zip's choice."""
+        for package in document["packages"]:
+            for annotation in package.get("annotations", []):
+                annotation["comment"] += "\nCMAKE_CXX_COMPILER_LAUNCHER=/bin/false"
+
+    def names_a_missing_commit(self, document):
+        for package in document["packages"]:
+            if package["name"] == "set-static-ip":
+                package["sourceInfo"] = f"built from git commit {self.missing_commit}"
+
+    def rows(self):
+        """(name, zip, arguments, status, texts, how far: "builds", "kept"
+        (compares with the first row's rebuild), "clones" or None)"""
+        signed = os.path.basename(self.signed_zip)
+        return [
+            ("signed zip, the whole path", lambda: self.signed_zip, ["--keep"], 0,
+             [f'{signed}: bin/set-static-ip.exe, signed by "CN={SIGNER}" (SHA-1 thumbprint '
+              f"{thumbprint(PKI.cert)}), is without its signature the build of commit "
+              f"{self.commit} byte for byte, and LICENSE, README.md, THIRD-PARTY-NOTICES.txt, "
+              "set-static-ip.spdx.json are the rebuild's"], "builds"),
+            ("unsigned zip", lambda: self.unsigned_zip, [], 0,
+             [f"bin/set-static-ip.exe (unsigned) is the build of commit {self.commit} byte for "
+              "byte"], "kept"),
+            ("one byte of .text changed, signed again", self.text_changed, [], 1,
+             [f"bin/set-static-ip.exe is not the build of commit {self.commit}: 1 byte "
+              "differs, the first at offset", "(in .text), and so does the PE checksum"],
+             "kept"),
+            ("renamed to another variant's name",
+             lambda: self.variant("renamed", zip_name=self.other_name), [], 3,
+             [f"the zip is named {self.other_name}, the SBOM's settings make it {signed} "
+              f"({self.described(self.values)})", "nothing was built"], None),
+            ("another variant's name and SBOM",
+             lambda: self.variant("other-values", zip_name=self.other_name,
+                                  sbom=self.claims_other_values), [], 3,
+             [f"the exe's own values (its file description) are {self.described(self.values)}; "
+              f"the SBOM's are {self.described(self.other)}", "nothing was built"], None),
+            ("a package version not installed",
+             lambda: self.variant("version", sbom=self.names_a_version_not_installed), [], 4,
+             [f"{self.compiler}: the release was built with ", "~not.installed (",
+              "this machine has ", "nothing was built"], None),
+            ("an SBOM that adds a setting",
+             lambda: self.variant("launcher", sbom=self.adds_a_launcher), [], 2,
+             ["records settings a release build does not have: CMAKE_CXX_COMPILER_LAUNCHER"],
+             None),
+            ("commit not in the source",
+             lambda: self.variant("commit", sbom=self.names_a_missing_commit),
+             ["--source", OPTIONS.source], 5,
+             [f"the release was built from commit {self.missing_commit}, which "
+              f"{OPTIONS.source} does not hold"], "clones"),
+        ]
+
+    def test_what_signing_changed_is_put_back(self):
+        """verify-release's unsign() over exes signed with the throwaway key
+        and the signature removed in several ways: the linker's output comes
+        back byte for byte, or the change that is not signing's is refused.
+        One linker output ends off an eight-byte boundary, so that signing
+        pads it; its PE checksum is pefile's."""
+        loader = importlib.machinery.SourceFileLoader(
+            "verify_release", os.path.join(OPTIONS.source, "scripts", "verify-release"))
+        tool = importlib.util.module_from_spec(importlib.util.spec_from_loader(loader.name,
+                                                                               loader))
+        loader.exec_module(tool)
+        with open(os.path.join(self.build.path, "set-static-ip.exe"), "rb") as file:
+            linked = file.read()
+        # The last section three bytes shorter, and the file with it.
+        image = pefile.PE(data=linked)
+        last = max((section for section in image.sections if section.SizeOfRawData),
+                   key=lambda section: section.PointerToRawData)
+        odd = bytearray(linked[:-3])
+        struct.pack_into("<I", odd, last.get_file_offset() + 16, last.SizeOfRawData - 3)
+        struct.pack_into("<I", odd, image.OPTIONAL_HEADER.get_file_offset() + 64,
+                         pefile.PE(data=bytes(odd)).generate_checksum())
+        self.assertEqual(len(odd) % 8, 5)
+
+        def removed(signed, _table):
+            path = os.path.join(tempfile.mkdtemp(dir=self.work), "signed.exe")
+            with open(path, "wb") as file:
+                file.write(signed)
+            subprocess.run(["osslsigncode", "remove-signature", "-in", path, "-out",
+                            path + ".stripped"], check=True, capture_output=True)
+            with open(path + ".stripped", "rb") as stripped:
+                return stripped.read()
+
+        def code_changed(signed, table):
+            stripped = bytearray(removed(signed, table))
+            stripped[pe_regions(signed)[".text"]] ^= 0x01
+            return bytes(stripped)
+
+        rows = [
+            # name, linker output, the signed exe from the signed one,
+            # what is left once the signature is removed, refusal or None
+            ("osslsigncode remove-signature", linked, None, removed, None),
+            ("the table cut off, the fields as signing left them", linked, None,
+             lambda signed, table: signed[:table], None),
+            ("padded before the table", bytes(odd), None, removed, None),
+            ("code changed besides", linked, None, code_changed,
+             "osslsigncode remove-signature changed more than the signature"),
+            ("data after the table", linked, lambda signed: signed + bytes(8),
+             lambda signed, table: signed[:table], "8 bytes follow its certificate table"),
+        ]
+        for name, output, after, remove, refusal in rows:
+            with self.subTest(row=name):
+                unsigned = os.path.join(tempfile.mkdtemp(dir=self.work), "unsigned.exe")
+                with open(unsigned, "wb") as file:
+                    file.write(output)
+                subprocess.run(["osslsigncode", "sign", "-h", "sha256", "-certs", PKI.cert,
+                                "-key", PKI.key, "-time", str(SIGN_TIME), "-in", unsigned,
+                                "-out", unsigned + ".signed"], check=True, capture_output=True,
+                               stdin=subprocess.DEVNULL)
+                with open(unsigned + ".signed", "rb") as file:
+                    signed = file.read()
+                # Data directory 4, the certificate table: a file offset.
+                table = pefile.PE(data=signed).OPTIONAL_HEADER.DATA_DIRECTORY[4].VirtualAddress
+                self.assertNotEqual(signed[:len(output)], output, "signing changed no field")
+                if after:
+                    signed = after(signed)
+                left = remove(signed, table)
+                if refusal is None:
+                    self.assertEqual(tool.unsign(signed, left), output)
+                else:
+                    with self.assertRaises(tool.Stop) as stopped:
+                        tool.unsign(signed, left)
+                    self.assertIn(refusal, str(stopped.exception))
+
+    def test_rows(self):
+        verify_release = os.path.join(OPTIONS.source, "scripts", "verify-release")
+        rebuild = None
+        for name, make, arguments, status, texts, reach in self.rows():
+            with self.subTest(row=name):
+                if reach == "kept":
+                    self.assertIsNotNone(rebuild, "the first row kept no rebuild")
+                    arguments = [*arguments, "--rebuild", rebuild]
+                completed = subprocess.run([verify_release, *arguments, make()],
+                                           capture_output=True, text=True,
+                                           stdin=subprocess.DEVNULL)
+                output = completed.stdout + completed.stderr
+                kept = re.search(r"^verify-release: kept in (\S+):", completed.stderr, re.M)
+                if kept:
+                    self.addClassCleanup(shutil.rmtree, kept.group(1), ignore_errors=True)
+                    rebuild = os.path.join(kept.group(1), "source", "build", "windows")
+                self.assertEqual(completed.returncode, status, output)
+                for text in texts:
+                    self.assertIn(text, output)
+                self.assertEqual("verify-release: building" in completed.stderr,
+                                 reach == "builds", output)
+                self.assertEqual("verify-release: cloning" in completed.stderr,
+                                 reach in ("builds", "clones"), output)
+                self.assertEqual("with the earlier rebuild" in completed.stderr,
+                                 reach == "kept", output)
+                if status == 0:
+                    self.assertEqual(len(completed.stdout.splitlines()), 1, completed.stdout)
+                else:
+                    self.assertEqual(completed.stdout, "", "a failure's words go to stderr")
 
 
 def main():
