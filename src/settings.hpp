@@ -1,8 +1,8 @@
 // The tool's built-in configuration. These are constants of the program,
 // fixed when it is built: no argument, file or environment variable changes
-// them (the arguments only ask for help, the version or a dry run, and the
-// one variable the tool reads is PATH, as the last place to look for
-// netsh.exe). A build sets other values through the compile definitions
+// them (the arguments only ask for help, the version, a dry run or a log,
+// and the one variable the tool reads is PATH, as the last place to look
+// for netsh.exe). A build sets other values through the compile definitions
 // below, which CMake passes from its SET_STATIC_IP_* settings.
 #pragma once
 

@@ -1,5 +1,7 @@
 #include "text.hpp"
 
+#include <array>
+
 namespace ssip {
 
 namespace {
@@ -132,6 +134,65 @@ std::vector<std::string_view> utf8_pieces(std::string_view text, std::size_t max
         pieces.push_back(text);
     }
     return pieces;
+}
+
+std::u32string code_points(std::string_view text) {
+    const std::u16string wide = utf8_to_utf16(text);
+    std::u32string points;
+    points.reserve(wide.size());
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+        const char16_t c = wide[i];
+        // utf8_to_utf16() writes surrogates only in pairs.
+        if (is_high_surrogate(c) && i + 1 < wide.size()) {
+            points += 0x10000 + ((char32_t{c} - 0xD800) << 10) + (wide[i + 1] - 0xDC00);
+            ++i;
+        } else {
+            points += c;
+        }
+    }
+    return points;
+}
+
+std::string code_point_name(char32_t cp) {
+    static constexpr std::array<char, 16> digits = {'0', '1', '2', '3', '4', '5', '6', '7',
+                                                    '8', '9', 'A', 'B', 'C', 'D', 'E', 'F'};
+    std::string hex;
+    for (; cp != 0 || hex.size() < 4; cp >>= 4) {
+        hex.insert(hex.begin(), digits[cp & 0xF]);
+    }
+    return "U+" + hex;
+}
+
+namespace {
+
+bool is_control(char32_t cp) {
+    return cp < 0x20 || (cp >= 0x7F && cp < 0xA0) || cp == 0x2028 || cp == 0x2029;
+}
+
+template <typename Escape>
+std::string shown_text(std::string_view text, Escape escape) {
+    std::string shown;
+    shown.reserve(text.size());
+    for (const char32_t cp : code_points(text)) {
+        if (escape(cp)) {
+            shown += '<';
+            shown += code_point_name(cp);
+            shown += '>';
+        } else {
+            append_utf8(shown, cp);
+        }
+    }
+    return shown;
+}
+
+}  // namespace
+
+std::string ascii_text(std::string_view text) {
+    return shown_text(text, [](char32_t cp) { return cp < 0x20 || cp > 0x7E; });
+}
+
+std::string one_line_text(std::string_view text) {
+    return shown_text(text, is_control);
 }
 
 }  // namespace ssip

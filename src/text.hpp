@@ -1,5 +1,7 @@
 // UTF-8 is the only encoding inside the tool. These conversions are used at
-// the Windows boundary, where the system speaks UTF-16.
+// the Windows boundary, where the system speaks UTF-16; the shown forms are
+// for text the tool did not write itself (arguments, adapter names, netsh's
+// words) on a line of a diagnostic or of the log.
 #pragma once
 
 #include <cstddef>
@@ -26,5 +28,20 @@ std::u16string utf8_to_utf16(std::string_view text);
 // Splits UTF-8 text into pieces of at most max_bytes bytes, never cutting a
 // multi-byte character in two (max_bytes must be at least 4).
 std::vector<std::string_view> utf8_pieces(std::string_view text, std::size_t max_bytes);
+
+// The code points of UTF-8 text; a malformed sequence is U+FFFD.
+std::u32string code_points(std::string_view text);
+
+// "U+2013": a code point as Unicode writes it, four hexadecimal digits at least.
+std::string code_point_name(char32_t cp);
+
+// `text` with every character that is not printable ASCII written as
+// <U+XXXX>: safe on any console, and unambiguous about what was typed.
+std::string ascii_text(std::string_view text);
+
+// `text` with control characters (C0, DEL, C1, the line and paragraph
+// separators) written as <U+XXXX>, other characters as they are: one line
+// of UTF-8 whatever the text held.
+std::string one_line_text(std::string_view text);
 
 }  // namespace ssip

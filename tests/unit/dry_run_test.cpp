@@ -46,10 +46,12 @@ std::string report_of(FakePlatform& platform) {
 
 TEST(DryRun, ReportWhenTheAdapterIsThere) {
     FakePlatform platform;
-    platform.adapters = {adapter("Ethernet 2", target), adapter("Wi-Fi", near_miss_mac())};
+    platform.adapters = {adapter("Ethernet 2", target, {{"10.1.2.3", 24}, {"169.254.7.1", 16}}),
+                         adapter("Wi-Fi", near_miss_mac(), {{"192.168.1.20", 24}})};
     EXPECT_EQ(report_of(platform),
               header() + "match     \"Ethernet 2\" " + target +
                   "\n"
+                  "          has IPv4 10.1.2.3/24, 169.254.7.1/16\n"
                   "          would run: C:\\Windows\\system32\\netsh.exe\n"
                   "          command line: \"netsh\" interface ipv4 set address name= \"Ethernet "
                   "2\" static " +
@@ -181,6 +183,7 @@ TEST(DryRun, NetshNotFoundIsShownAndTheDryRunStillEnds0) {
     EXPECT_EQ(report_of(platform),
               header() + "match     \"Ethernet 2\" " + target +
                   "\n"
+                  "          has no IPv4 address\n"
                   "          would run: netsh.exe is not found (a real run stops: program not "
                   "found)\n"
                   "          command line: \"netsh\" interface ipv4 set address name= \"Ethernet "

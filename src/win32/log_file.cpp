@@ -1,0 +1,95 @@
+#include "win32/log_file.hpp"
+
+#include <utility>
+
+#include "win32/error.hpp"
+#include "win32/wide_text.hpp"
+
+namespace ssip::win32 {
+
+namespace {
+
+class AppendedFile final : public LogFile {
+  public:
+    explicit AppendedFile(UniqueHandle file) : file_(std::move(file)) {}
+
+    std::optional<std::string> append(std::string_view record) override {
+        if (record.size() > MAXDWORD) {
+            return std::string("the record is too long for one write");
+        }
+        DWORD written = 0;
+        if (!WriteFile(file_.get(), record.data(), static_cast<DWORD>(record.size()), &written,
+                       nullptr)) {
+            return describe_error(GetLastError());
+        }
+        if (written != record.size()) {
+            return std::to_string(written) + " of the record's " + std::to_string(record.size()) +
+                   " bytes were written";
+        }
+        return std::nullopt;
+    }
+
+  private:
+    UniqueHandle file_;
+};
+
+LogOpening not_a_file(std::string what) {
+    return {LogOpening::Kind::not_a_file, std::move(what), nullptr};
+}
+
+}  // namespace
+
+LogOpening checked_log_file(UniqueHandle file, DWORD file_type,
+                            const BY_HANDLE_FILE_INFORMATION& information) {
+    if (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        return {LogOpening::Kind::reparse_point, {}, nullptr};
+    }
+    if (file_type != FILE_TYPE_DISK) {
+        return not_a_file("a device");
+    }
+    if (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        return not_a_file("a directory");
+    }
+    if (information.nNumberOfLinks > 1) {
+        return not_a_file("a file with " + std::to_string(information.nNumberOfLinks) +
+                          " names (hard links)");
+    }
+    return {LogOpening::Kind::opened, {}, std::make_unique<AppendedFile>(std::move(file))};
+}
+
+LogOpening open_log_file(const std::string& path) {
+    const std::wstring wide = widen(path);
+    // FILE_APPEND_DATA without FILE_WRITE_DATA: every write goes to the end
+    // of the file as one piece, whatever other runs write meanwhile.
+    // FILE_READ_ATTRIBUTES for the checks. No security attributes: a new
+    // file takes its folder's inherited permissions. Shared for reading,
+    // writing and deleting, so that other runs, readers and log rotation go
+    // on. FILE_FLAG_OPEN_REPARSE_POINT: a link at `path` is opened itself,
+    // never followed, and then refused.
+    UniqueHandle file(
+        CreateFileW(wide.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file) {
+        const DWORD code = GetLastError();
+        // A directory (or a link to one) cannot be opened this way; say what
+        // it is rather than "Access is denied". (FILE_FLAG_BACKUP_SEMANTICS
+        // would open it, and for SYSTEM pass by the permissions too.)
+        const DWORD attributes = GetFileAttributesW(wide.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+            return {LogOpening::Kind::reparse_point, {}, nullptr};
+        }
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            return not_a_file("a directory");
+        }
+        return {LogOpening::Kind::failed, describe_error(code), nullptr};
+    }
+    const DWORD file_type = GetFileType(file.get());
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (file_type == FILE_TYPE_DISK && !GetFileInformationByHandle(file.get(), &information)) {
+        return {LogOpening::Kind::failed, describe_error(GetLastError()), nullptr};
+    }
+    return checked_log_file(std::move(file), file_type, information);
+}
+
+}  // namespace ssip::win32
