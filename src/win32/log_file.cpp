@@ -9,6 +9,38 @@ namespace ssip::win32 {
 
 namespace {
 
+// Windows writes through a handle that may only append at the end of the
+// file, as one piece. Wine (and a file system that does not do the same)
+// finds the end and then writes there, so two runs at once could write over
+// each other's record. Runs therefore take turns with a lock on one byte
+// far beyond any end of the log, which no reader's range reaches. The wait
+// is bounded: a process that holds the lock (anyone who may read the log
+// can take it) must not stop a run at start-up; after it the record is
+// written all the same.
+constexpr OVERLAPPED turn_byte() {
+    OVERLAPPED at{};
+    at.Offset = 0xFFFFFFFF;
+    at.OffsetHigh = 0x7FFFFFFF;
+    return at;
+}
+constexpr int turn_tries = 500;
+constexpr DWORD turn_pause_ms = 10;
+
+// True when the turn was taken: it is then the caller's to give back.
+bool take_turn(HANDLE file) {
+    for (int attempt = 0; attempt < turn_tries; ++attempt) {
+        OVERLAPPED at = turn_byte();
+        if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+            return true;
+        }
+        if (GetLastError() != ERROR_LOCK_VIOLATION) {
+            return false;  // no locks here: the write goes ahead alone
+        }
+        Sleep(turn_pause_ms);
+    }
+    return false;
+}
+
 class AppendedFile final : public LogFile {
   public:
     explicit AppendedFile(UniqueHandle file) : file_(std::move(file)) {}
@@ -17,10 +49,17 @@ class AppendedFile final : public LogFile {
         if (record.size() > MAXDWORD) {
             return std::string("the record is too long for one write");
         }
+        const bool turn = take_turn(file_.get());
         DWORD written = 0;
-        if (!WriteFile(file_.get(), record.data(), static_cast<DWORD>(record.size()), &written,
-                       nullptr)) {
-            return describe_error(GetLastError());
+        const BOOL wrote = WriteFile(file_.get(), record.data(), static_cast<DWORD>(record.size()),
+                                     &written, nullptr);
+        const DWORD error = wrote ? ERROR_SUCCESS : GetLastError();
+        if (turn) {
+            OVERLAPPED at = turn_byte();
+            UnlockFileEx(file_.get(), 0, 1, 0, &at);
+        }
+        if (!wrote) {
+            return describe_error(error);
         }
         if (written != record.size()) {
             return std::to_string(written) + " of the record's " + std::to_string(record.size()) +
@@ -61,7 +100,8 @@ LogOpening open_log_file(const std::string& path) {
     const std::wstring wide = widen(path);
     // FILE_APPEND_DATA without FILE_WRITE_DATA: every write goes to the end
     // of the file as one piece, whatever other runs write meanwhile.
-    // FILE_READ_ATTRIBUTES for the checks. No security attributes: a new
+    // FILE_READ_DATA for the lock that makes runs take turns where that is
+    // not so, FILE_READ_ATTRIBUTES for the checks. No security attributes: a new
     // file takes its folder's inherited permissions. Shared for reading,
     // writing and deleting, so that other runs, readers and log rotation go
     // on. FILE_FLAG_OPEN_REPARSE_POINT: a link at `path` is opened itself,

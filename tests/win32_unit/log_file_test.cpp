@@ -8,7 +8,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "win32/error.hpp"
 #include "win32/wide_text.hpp"
@@ -87,11 +89,11 @@ class LogFolder : public ::testing::Test {
         made_.push_back(folder_ + L"\\" + name);
         return win32::narrow_lossy(made_.back());
     }
-    static std::string contents(const std::string& path) {
+    static std::string contents(const std::string& path, std::size_t most = 4096) {
         const win32::UniqueHandle file(CreateFileW(win32::widen(path).c_str(), GENERIC_READ,
                                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                                    OPEN_EXISTING, 0, nullptr));
-        std::string text(4096, '\0');
+        std::string text(most, '\0');
         DWORD read = 0;
         if (!file ||
             !ReadFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &read, nullptr)) {
@@ -121,6 +123,54 @@ TEST_F(LogFolder, ANewLogIsMadeAndEachRecordAppendedAfterTheOthers) {
     EXPECT_EQ(two.file->append("fourth\n"), std::nullopt);
     EXPECT_EQ(one.file->append("fifth\n"), std::nullopt);
     EXPECT_EQ(contents(log), "first\nsecond\nthird\nfourth\nfifth\n");
+}
+
+TEST_F(LogFolder, RecordsAppendedAtOnceAreAllThereWhole) {
+    // Four writers (as four runs would be), each with the log open on its
+    // own handle.
+    const std::string log = path(L"busy.log");
+    constexpr int writers = 4;
+    constexpr int records = 1000;
+    struct Writer {
+        std::unique_ptr<LogFile> file;
+        std::string record;
+        bool all_written = true;
+    };
+    std::vector<Writer> team(writers);
+    std::vector<HANDLE> threads;
+    for (int i = 0; i < writers; ++i) {
+        LogOpening opening = win32::open_log_file(log);
+        ASSERT_EQ(opening.kind, LogOpening::Kind::opened) << opening.description;
+        team[i].file = std::move(opening.file);
+        team[i].record = std::string(99, static_cast<char>('a' + i)) + "\n";
+    }
+    for (Writer& writer : team) {
+        threads.push_back(CreateThread(
+            nullptr, 0,
+            [](void* context) -> DWORD {
+                auto& writer = *static_cast<Writer*>(context);
+                for (int n = 0; n < records; ++n) {
+                    writer.all_written = writer.all_written && !writer.file->append(writer.record);
+                }
+                return 0;
+            },
+            &writer, 0, nullptr));
+        ASSERT_NE(threads.back(), nullptr);
+    }
+    WaitForMultipleObjects(static_cast<DWORD>(threads.size()), threads.data(), TRUE, INFINITE);
+    for (const HANDLE thread : threads) {
+        CloseHandle(thread);
+    }
+    for (const Writer& writer : team) {
+        EXPECT_TRUE(writer.all_written) << writer.record;
+    }
+    team.clear();  // closes the log
+
+    const std::string text = contents(log, writers * records * 100 + 1);
+    ASSERT_EQ(text.size(), std::size_t{writers} * records * 100);
+    for (std::size_t at = 0; at < text.size(); at += 100) {
+        ASSERT_EQ(text.substr(at, 100), std::string(99, text[at]) + "\n") << at;
+    }
 }
 
 TEST_F(LogFolder, WhatIsNoLogFileIsRefusedWithWhatItIs) {
