@@ -5,6 +5,7 @@
 #include "netsh_command.hpp"
 #include "settings.hpp"
 #include "standard_output.hpp"
+#include "text.hpp"
 
 namespace ssip {
 
@@ -35,7 +36,7 @@ std::string ipv4_text(const AdapterEntry& adapter) {
         }
         text += address.address;
         text += '/';
-        text += std::to_string(address.prefix_length);
+        text += decimal(address.prefix_length);
     }
     return text;
 }

@@ -1,7 +1,6 @@
 #include "command_line.hpp"
 
 #include <cstddef>
-#include <initializer_list>
 #include <string_view>
 
 #include "text.hpp"
@@ -27,103 +26,98 @@ bool equal_in_any_case(std::string_view arg, std::string_view form) {
     return true;
 }
 
-bool is_one_of(std::string_view arg, std::initializer_list<std::string_view> forms) {
-    for (const std::string_view form : forms) {
-        if (equal_in_any_case(arg, form)) {
-            return true;
+// An argument the tool knows: `word`, in any case, as Windows reads
+// switches, after '/' or '-' when `after_a_lead`.
+struct Form {
+    const char* word;
+    Request request;
+    bool after_a_lead;
+};
+
+// Windows' slash forms, PowerShell's single dash and the GNU double dash:
+// asking for help, the version or a dry run in whichever convention the
+// administrator knows must never change the network. -WhatIf is
+// PowerShell's name for a preview.
+//
+// Then the switches installers and deployment systems pass to whatever they
+// start (MSI's /quiet, /q, /qn, /passive and /norestart; NSIS's /S; Inno
+// Setup's /silent and /verysilent), which ask for nothing: the tool ignored
+// every argument before it refused unknown ones, so callers may pass these
+// and must keep working. Nothing else is let through.
+constexpr Form forms[] = {
+    {"?", Request::help, true},          {"h", Request::help, true},
+    {"help", Request::help, true},       {"--help", Request::help, false},
+    {"version", Request::version, true}, {"--version", Request::version, false},
+    {"dry-run", Request::dry_run, true}, {"--dry-run", Request::dry_run, false},
+    {"whatif", Request::dry_run, true},  {"quiet", Request::run, true},
+    {"q", Request::run, true},           {"qn", Request::run, true},
+    {"s", Request::run, true},           {"silent", Request::run, true},
+    {"verysilent", Request::run, true},  {"norestart", Request::run, true},
+    {"passive", Request::run, true},
+};
+
+const Form* form_of(std::string_view arg) {
+    const bool lead = !arg.empty() && (arg.front() == '/' || arg.front() == '-');
+    for (const Form& form : forms) {
+        if (form.after_a_lead ? lead && equal_in_any_case(arg.substr(1), form.word)
+                              : equal_in_any_case(arg, form.word)) {
+            return &form;
         }
     }
-    return false;
-}
-
-// Windows' slash forms, PowerShell's single dash and the GNU double dash,
-// each in any case, as Windows reads switches: asking for help, the version
-// or a dry run in whichever convention the administrator knows must never
-// change the network. -WhatIf is PowerShell's name for a preview.
-std::optional<Request> request_of(std::string_view arg) {
-    if (is_one_of(arg, {"/?", "/h", "/help", "-?", "-h", "-help", "--help"})) {
-        return Request::help;
-    }
-    if (is_one_of(arg, {"/version", "-version", "--version"})) {
-        return Request::version;
-    }
-    if (is_one_of(arg, {"/dry-run", "-dry-run", "--dry-run", "/whatif", "-whatif"})) {
-        return Request::dry_run;
-    }
-    return std::nullopt;
-}
-
-// The switches installers and deployment systems pass to whatever they
-// start (MSI's /quiet, /q, /qn, /passive and /norestart; NSIS's /S; Inno
-// Setup's /silent and /verysilent), with '/' or '-'. The tool ignored every
-// argument before it refused unknown ones, so callers may pass these and
-// must keep working; nothing else is let through.
-bool is_installer_switch(std::string_view arg) {
-    if (arg.empty() || (arg.front() != '/' && arg.front() != '-')) {
-        return false;
-    }
-    return is_one_of(arg.substr(1),
-                     {"quiet", "q", "qn", "s", "silent", "verysilent", "norestart", "passive"});
+    return nullptr;
 }
 
 // The characters a word processor or a web page puts where '-' or '/' was
 // meant: an argument starting with one is named as such in the refusal.
 struct LookAlike {
+    const char* name;
     char32_t cp;
-    std::string_view name;
     char meant;
 };
 constexpr LookAlike look_alikes[] = {
-    {0x00AD, "SOFT HYPHEN", '-'},
-    {0x2010, "HYPHEN", '-'},
-    {0x2011, "NON-BREAKING HYPHEN", '-'},
-    {0x2012, "FIGURE DASH", '-'},
-    {0x2013, "EN DASH", '-'},
-    {0x2014, "EM DASH", '-'},
-    {0x2015, "HORIZONTAL BAR", '-'},
-    {0x2212, "MINUS SIGN", '-'},
-    {0xFE58, "SMALL EM DASH", '-'},
-    {0xFE63, "SMALL HYPHEN-MINUS", '-'},
-    {0xFF0D, "FULLWIDTH HYPHEN-MINUS", '-'},
-    {0x2044, "FRACTION SLASH", '/'},
-    {0x2215, "DIVISION SLASH", '/'},
-    {0x29F8, "BIG SOLIDUS", '/'},
-    {0xFF0F, "FULLWIDTH SOLIDUS", '/'},
+    {"SOFT HYPHEN", 0x00AD, '-'},
+    {"HYPHEN", 0x2010, '-'},
+    {"NON-BREAKING HYPHEN", 0x2011, '-'},
+    {"FIGURE DASH", 0x2012, '-'},
+    {"EN DASH", 0x2013, '-'},
+    {"EM DASH", 0x2014, '-'},
+    {"HORIZONTAL BAR", 0x2015, '-'},
+    {"MINUS SIGN", 0x2212, '-'},
+    {"SMALL EM DASH", 0xFE58, '-'},
+    {"SMALL HYPHEN-MINUS", 0xFE63, '-'},
+    {"FULLWIDTH HYPHEN-MINUS", 0xFF0D, '-'},
+    {"FRACTION SLASH", 0x2044, '/'},
+    {"DIVISION SLASH", 0x2215, '/'},
+    {"BIG SOLIDUS", 0x29F8, '/'},
+    {"FULLWIDTH SOLIDUS", 0xFF0F, '/'},
 };
 
 const LookAlike* look_alike_at_start(std::string_view arg) {
-    const std::u32string points = code_points(arg.substr(0, 4));
+    const std::optional<char32_t> first = first_code_point(arg);
     for (const LookAlike& look_alike : look_alikes) {
-        if (!points.empty() && points.front() == look_alike.cp) {
+        if (first == look_alike.cp) {
             return &look_alike;
         }
     }
     return nullptr;
 }
 
-std::string quoted(std::string_view arg) {
-    return '"' + ascii_text(arg) + '"';
-}
-
-// The refusal: the first line says what is wrong, the second that nothing
-// happened and where to look.
-std::string refusal(const std::string& what) {
-    return "set-static-ip: " + what +
-           "\nNothing was changed; run \"set-static-ip /?\" for the arguments it takes.\n";
+// The refusal: the first line says what is wrong with `arg`, the second
+// that nothing happened and where to look.
+std::string refusal(std::string_view before, std::string_view arg, std::string_view after) {
+    return joined({"set-static-ip: ", before, "\"", ascii_text(arg), "\"", after,
+                   "\nNothing was changed; run \"set-static-ip /?\" for the arguments it "
+                   "takes.\n"});
 }
 
 std::string unknown_argument(std::string_view arg) {
-    std::string what = "unknown argument " + quoted(arg);
+    std::string why;
     if (const LookAlike* look_alike = look_alike_at_start(arg)) {
-        what += ": it starts with ";
-        what += code_point_name(look_alike->cp);
-        what += ' ';
-        what += look_alike->name;
-        what += ", not '";
-        what += look_alike->meant;
-        what += '\'';
+        const char meant[] = {look_alike->meant, '\0'};
+        why = joined({": it starts with ", code_point_name(look_alike->cp), " ", look_alike->name,
+                      ", not '", meant, "'"});
     }
-    return what;
+    return refusal("unknown argument ", arg, why);
 }
 
 // A value after "--log" that is a flag, or looks like one, is a forgotten
@@ -132,51 +126,46 @@ bool looks_like_a_flag(std::string_view arg) {
     return !arg.empty() && (arg.front() == '-' || arg.front() == '/' || look_alike_at_start(arg));
 }
 
-// The size of "--log=" or "/log:" (in any case) at the start of `arg`; 0
-// when neither is there.
-std::size_t log_prefix_size(std::string_view arg) {
-    for (const std::string_view form : {std::string_view("--log="), std::string_view("/log:")}) {
-        if (equal_in_any_case(arg.substr(0, form.size()), form)) {
-            return form.size();
+// The file name that a log argument at args[i] gives (empty when it gives
+// none), moving `i` past a file name of its own; nullopt when args[i] is no
+// log argument.
+std::optional<std::string_view> log_path_at(const std::vector<std::string>& args, std::size_t& i) {
+    const std::string_view arg = args[i];
+    if (equal_in_any_case(arg, "--log")) {
+        if (i + 1 == args.size() || looks_like_a_flag(args[i + 1])) {
+            return std::string_view();
         }
+        return args[++i];
     }
-    return 0;
+    if (equal_in_any_case(arg.substr(0, 6), "--log=")) {
+        return arg.substr(6);
+    }
+    if (equal_in_any_case(arg.substr(0, 5), "/log:")) {
+        return arg.substr(5);
+    }
+    return std::nullopt;
 }
 
 }  // namespace
 
 CommandLine read_command_line(const std::vector<std::string>& args) {
     CommandLine command;
-    for (std::size_t i = 0; i < args.size() && !command.refusal; ++i) {
+    for (std::size_t i = 0; i < args.size() && command.refusal.empty(); ++i) {
         const std::string_view arg = args[i];
-        if (const std::optional<Request> asked = request_of(arg)) {
+        if (const Form* form = form_of(arg)) {
             // The enumerators stand in order of precedence.
-            if (*asked > command.request) {
-                command.request = *asked;
+            if (form->request > command.request) {
+                command.request = form->request;
             }
             continue;
         }
-        if (is_installer_switch(arg)) {
-            continue;
-        }
-        std::optional<std::string_view> log_path;
-        if (equal_in_any_case(arg, "--log")) {
-            if (i + 1 == args.size() || looks_like_a_flag(args[i + 1])) {
-                command.refusal = refusal(quoted(arg) + " needs a file name after it");
-                break;
-            }
-            log_path = args[++i];
-        } else if (const std::size_t prefix = log_prefix_size(arg)) {
-            log_path = arg.substr(prefix);
-            if (log_path->empty()) {
-                command.refusal = refusal(quoted(arg) + " needs a file name in it");
-                break;
-            }
-        }
+        const std::optional<std::string_view> log_path = log_path_at(args, i);
         if (!log_path) {
-            command.refusal = refusal(unknown_argument(arg));
+            command.refusal = unknown_argument(arg);
+        } else if (log_path->empty()) {
+            command.refusal = refusal("", arg, " needs a file name");
         } else if (command.log_path) {
-            command.refusal = refusal(quoted(arg) + " names a second log; a run writes one");
+            command.refusal = refusal("", arg, " names a second log; a run writes one");
         } else {
             command.log_path = std::string(*log_path);
         }

@@ -24,8 +24,8 @@ struct CommandLine {
     // --log FILE, --log=FILE or /log:FILE: where the run's record is appended.
     std::optional<std::string> log_path;
     // The diagnostic for the first argument that is not understood, line
-    // feeds included; when set, nothing else counts.
-    std::optional<std::string> refusal;
+    // feeds included; when there is one, nothing else counts.
+    std::string refusal;
 };
 
 // Reads `args` (the arguments after the program name, as UTF-8). Flags count

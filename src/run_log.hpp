@@ -25,6 +25,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -58,7 +59,8 @@ class RunLog {
     void finish(int status);
 
   private:
-    void add_line(std::string_view text);
+    // The parts on one line of the record, after the time and the computer.
+    void add_line(std::initializer_list<std::string_view> parts);
 
     std::string path_;
     std::unique_ptr<LogFile> file_;

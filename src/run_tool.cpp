@@ -52,12 +52,18 @@ int stop(Platform& platform, std::optional<RunLog>& log, std::string_view what,
     return stop_run(platform, what, detail);
 }
 
-// `body()`'s status, or exit_stopped for whatever ends it early: a Failure,
-// no memory, any other exception.
-template <typename Body>
-int stopping_on_errors(Platform& platform, std::optional<RunLog>& log, const Body& body) noexcept {
+// The run: a refusal of the arguments, or run_request()'s status, or
+// exit_stopped for whatever ends it early (a Failure, no memory, any other
+// exception).
+int run_stopping_on_errors(Platform& platform, const std::vector<std::string>& args,
+                           std::optional<RunLog>& log) noexcept {
     try {
-        return body();
+        const CommandLine command = read_command_line(args);
+        if (!command.refusal.empty()) {
+            platform.write_stderr(command.refusal);
+            return exit_bad_arguments;
+        }
+        return run_request(platform, command, args, log);
     } catch (const Failure& failure) {
         return stop(platform, log, failure.what());
     } catch (const std::bad_alloc&) {
@@ -73,24 +79,20 @@ int stopping_on_errors(Platform& platform, std::optional<RunLog>& log, const Bod
 
 int run_tool(Platform& platform, const std::vector<std::string>& args) noexcept {
     std::optional<RunLog> log;
-    const int status = stopping_on_errors(platform, log, [&] {
-        const CommandLine command = read_command_line(args);
-        if (command.refusal) {
-            platform.write_stderr(*command.refusal);
-            return exit_bad_arguments;
-        }
-        return run_request(platform, command, args, log);
-    });
+    const int status = run_stopping_on_errors(platform, args, log);
     if (!log) {
         return status;
     }
     // The record ends with the status; a record that cannot be written
     // stops the run, with nothing more to record.
-    std::optional<RunLog> no_log;
-    return stopping_on_errors(platform, no_log, [&] {
+    try {
         log->finish(status);
         return status;
-    });
+    } catch (const Failure& failure) {
+        return stop_run(platform, failure.what());
+    } catch (...) {
+        return stop_run(platform, "out of memory");
+    }
 }
 
 // Even the diagnostic may find no memory; the status still tells, so

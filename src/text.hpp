@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,8 +31,17 @@ std::u16string utf8_to_utf16(std::string_view text);
 // multi-byte character in two (max_bytes must be at least 4).
 std::vector<std::string_view> utf8_pieces(std::string_view text, std::size_t max_bytes);
 
-// The code points of UTF-8 text; a malformed sequence is U+FFFD.
-std::u32string code_points(std::string_view text);
+// `value` in decimal: std::to_string's text, from one function rather than
+// an inline copy at every use.
+std::string decimal(std::uint64_t value);
+
+// The parts one after the other: one allocation, and a message made of
+// several pieces stays one call.
+std::string joined(std::initializer_list<std::string_view> parts);
+
+// The first code point of UTF-8 text; U+FFFD for a malformed sequence,
+// nullopt for empty text.
+std::optional<char32_t> first_code_point(std::string_view text);
 
 // "U+2013": a code point as Unicode writes it, four hexadecimal digits at least.
 std::string code_point_name(char32_t cp);

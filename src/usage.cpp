@@ -2,6 +2,7 @@
 
 #include "settings.hpp"
 #include "source_commit.hpp"
+#include "text.hpp"
 
 namespace ssip {
 
@@ -31,7 +32,7 @@ std::string built_in_values() {
 }
 
 std::string version_text(std::string_view commit) {
-    return version_name(commit) + '\n' + built_in_values() + '\n';
+    return joined({version_name(commit), "\n", built_in_values(), "\n"});
 }
 
 std::string help_text() {

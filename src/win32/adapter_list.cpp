@@ -4,6 +4,7 @@
 
 #include "adapter_query.hpp"
 #include "mac_text.hpp"
+#include "text.hpp"
 #include "win32/wide_text.hpp"
 
 namespace ssip::win32 {
@@ -17,7 +18,7 @@ std::string dotted_decimal(const IN_ADDR& address) {
         if (!text.empty()) {
             text += '.';
         }
-        text += std::to_string(byte);
+        text += decimal(byte);
     }
     return text;
 }

@@ -62,8 +62,7 @@ class AppendedFile final : public LogFile {
             return describe_error(error);
         }
         if (written != record.size()) {
-            return std::to_string(written) + " of the record's " + std::to_string(record.size()) +
-                   " bytes were written";
+            return std::string("only a part of the record was written");
         }
         return std::nullopt;
     }
@@ -90,8 +89,7 @@ LogOpening checked_log_file(UniqueHandle file, DWORD file_type,
         return not_a_file("a directory");
     }
     if (information.nNumberOfLinks > 1) {
-        return not_a_file("a file with " + std::to_string(information.nNumberOfLinks) +
-                          " names (hard links)");
+        return not_a_file("a file of more than one name (a hard link)");
     }
     return {LogOpening::Kind::opened, {}, std::make_unique<AppendedFile>(std::move(file))};
 }

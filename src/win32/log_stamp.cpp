@@ -14,16 +14,14 @@ UtcTime utc_now() {
 }
 
 std::string computer_name() {
-    // The first call answers the size needed, terminator included.
-    DWORD size = 0;
-    GetComputerNameExW(ComputerNameDnsHostname, nullptr, &size);
-    std::wstring name(size + 1, L'\0');
-    size = static_cast<DWORD>(name.size());
-    if (!GetComputerNameExW(ComputerNameDnsHostname, name.data(), &size)) {
+    // A DNS host name is one label of at most 63 characters; the buffer
+    // holds more than that, with its terminator.
+    wchar_t name[128];
+    DWORD size = sizeof name / sizeof name[0];
+    if (!GetComputerNameExW(ComputerNameDnsHostname, name, &size)) {
         throw Failure("cannot read the computer name: " + describe_error(GetLastError()));
     }
-    name.resize(size);
-    return narrow_lossy(name);
+    return narrow_lossy(std::wstring_view(name, size));
 }
 
 }  // namespace ssip::win32

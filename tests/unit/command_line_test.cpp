@@ -53,7 +53,7 @@ class Flags : public ::testing::TestWithParam<FlagCase> {};
 TEST_P(Flags, DecideWhatTheRunTouches) {
     const FlagCase& c = GetParam();
     const CommandLine command = read_command_line(c.args);
-    EXPECT_EQ(command.refusal.has_value(), !c.request.has_value());
+    EXPECT_EQ(command.refusal.empty(), c.request.has_value());
     if (c.request) {
         EXPECT_EQ(command.request, *c.request);
         EXPECT_EQ(command.log_path, c.log_path);
@@ -66,8 +66,8 @@ TEST_P(Flags, DecideWhatTheRunTouches) {
     if (!c.request) {
         // Nothing listed, written, run or logged: only the refusal.
         EXPECT_EQ(status, exit_bad_arguments);
-        EXPECT_THAT(platform.events(), ElementsAre("stderr " + command.refusal.value_or("")));
-        EXPECT_THAT(*command.refusal, StartsWith("set-static-ip: "));
+        EXPECT_THAT(platform.events(), ElementsAre("stderr " + command.refusal));
+        EXPECT_THAT(command.refusal, StartsWith("set-static-ip: "));
         return;
     }
     EXPECT_EQ(status, exit_success);
@@ -213,9 +213,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{{"a\tb\x1b[2J\u00e9"}, "unknown argument \"a<U+0009>b<U+001B>[2J<U+00E9>\""},
         RefusalCase{{std::string("/?\0", 3)}, "unknown argument \"/?<U+0000>\""},
         RefusalCase{{"/\U0001F310"}, "unknown argument \"/<U+1F310>\""},
-        RefusalCase{{"--log"}, "\"--log\" needs a file name after it"},
-        RefusalCase{{"--Log", "-WhatIf"}, "\"--Log\" needs a file name after it"},
-        RefusalCase{{"/log:"}, "\"/log:\" needs a file name in it"},
+        RefusalCase{{"--log"}, "\"--log\" needs a file name"},
+        RefusalCase{{"--Log", "-WhatIf"}, "\"--Log\" needs a file name"},
+        RefusalCase{{"/log:"}, "\"/log:\" needs a file name"},
         RefusalCase{{"--log=a", "/log:b"}, "\"/log:b\" names a second log; a run writes one"}));
 
 }  // namespace

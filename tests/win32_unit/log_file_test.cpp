@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"Console", FILE_TYPE_CHAR, 0, 0, LogOpening::Kind::not_a_file, "a device"},
         CheckCase{"Pipe", FILE_TYPE_PIPE, 0, 0, LogOpening::Kind::not_a_file, "a device"},
         CheckCase{"HardLinked", FILE_TYPE_DISK, FILE_ATTRIBUTE_NORMAL, 2,
-                  LogOpening::Kind::not_a_file, "a file with 2 names (hard links)"}),
+                  LogOpening::Kind::not_a_file, "a file of more than one name (a hard link)"}),
     [](const auto& info) { return info.param.label; });
 
 // ---- Real files ---------------------------------------------------------------------
