@@ -93,7 +93,7 @@ constexpr LookAlike look_alikes[] = {
 };
 
 const LookAlike* look_alike_at_start(std::string_view arg) {
-    const std::optional<char32_t> first = first_code_point(arg);
+    const char32_t first = first_code_point(arg);
     for (const LookAlike& look_alike : look_alikes) {
         if (first == look_alike.cp) {
             return &look_alike;

@@ -160,12 +160,9 @@ std::string joined(std::initializer_list<std::string_view> parts) {
     return text;
 }
 
-std::optional<char32_t> first_code_point(std::string_view text) {
-    if (text.empty()) {
-        return std::nullopt;
-    }
+char32_t first_code_point(std::string_view text) {
     std::size_t at = 0;
-    return decode_utf8(text, at);
+    return text.empty() ? 0 : decode_utf8(text, at);
 }
 
 std::string code_point_name(char32_t cp) {
@@ -186,32 +183,23 @@ bool is_control(char32_t cp) {
     return cp < 0x20 || (cp >= 0x7F && cp < 0xA0) || cp == 0x2028 || cp == 0x2029;
 }
 
-// `text` with the characters `ascii_only` (everything but printable ASCII)
-// or else the control characters written as <U+XXXX>.
-std::string shown_text(std::string_view text, bool ascii_only) {
-    std::string shown;
-    shown.reserve(text.size());
+}  // namespace
+
+std::string shown_text(std::string_view text, Shown shown) {
+    const bool ascii_only = shown == Shown::ascii;
+    std::string written;
+    written.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
         const char32_t cp = decode_utf8(text, i);
         if (ascii_only ? cp < 0x20 || cp > 0x7E : is_control(cp)) {
-            shown += '<';
-            shown += code_point_name(cp);
-            shown += '>';
+            written += '<';
+            written += code_point_name(cp);
+            written += '>';
         } else {
-            append_utf8(shown, cp);
+            append_utf8(written, cp);
         }
     }
-    return shown;
-}
-
-}  // namespace
-
-std::string ascii_text(std::string_view text) {
-    return shown_text(text, true);
-}
-
-std::string one_line_text(std::string_view text) {
-    return shown_text(text, false);
+    return written;
 }
 
 }  // namespace ssip

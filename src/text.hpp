@@ -39,20 +39,28 @@ std::string decimal(std::uint64_t value);
 // several pieces stays one call.
 std::string joined(std::initializer_list<std::string_view> parts);
 
-// The first code point of UTF-8 text; U+FFFD for a malformed sequence,
-// nullopt for empty text.
-std::optional<char32_t> first_code_point(std::string_view text);
+// The first code point of UTF-8 text; U+FFFD for a malformed sequence, 0
+// for empty text.
+char32_t first_code_point(std::string_view text);
 
 // "U+2013": a code point as Unicode writes it, four hexadecimal digits at least.
 std::string code_point_name(char32_t cp);
 
-// `text` with every character that is not printable ASCII written as
-// <U+XXXX>: safe on any console, and unambiguous about what was typed.
-std::string ascii_text(std::string_view text);
+// Which characters shown_text() writes as <U+XXXX>.
+enum class Shown {
+    ascii,     // all but printable ASCII: safe on any console, unambiguous about what was typed
+    one_line,  // control characters (C0, DEL, C1, the line and paragraph separators): one
+               // line of UTF-8, whatever the text held
+};
 
-// `text` with control characters (C0, DEL, C1, the line and paragraph
-// separators) written as <U+XXXX>, other characters as they are: one line
-// of UTF-8 whatever the text held.
-std::string one_line_text(std::string_view text);
+std::string shown_text(std::string_view text, Shown shown);
+
+inline std::string ascii_text(std::string_view text) {
+    return shown_text(text, Shown::ascii);
+}
+
+inline std::string one_line_text(std::string_view text) {
+    return shown_text(text, Shown::one_line);
+}
 
 }  // namespace ssip

@@ -2,7 +2,6 @@
 
 #include "settings.hpp"
 #include "source_commit.hpp"
-#include "text.hpp"
 
 namespace ssip {
 
@@ -29,10 +28,6 @@ std::string built_in_values() {
     text += ", mask ";
     text += settings::subnet_mask;
     return text;
-}
-
-std::string version_text(std::string_view commit) {
-    return joined({version_name(commit), "\n", built_in_values(), "\n"});
 }
 
 std::string help_text() {

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "text.hpp"
+
 namespace ssip {
 
 // The git commit this program was built from (40 hexadecimal digits), or
@@ -21,7 +23,9 @@ std::string built_in_values();
 
 // The answer to --version: version_name(commit) and built_in_values(), each
 // a line of its own that fits 80 columns whatever the values.
-std::string version_text(std::string_view commit);
+inline std::string version_text(std::string_view commit) {
+    return joined({version_name(commit), "\n", built_in_values(), "\n"});
+}
 
 // The usage, one screen of at most 79 columns: what the tool does with which
 // values, that it needs an elevated prompt, the arguments, the exit statuses

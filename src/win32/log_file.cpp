@@ -46,9 +46,6 @@ class AppendedFile final : public LogFile {
     explicit AppendedFile(UniqueHandle file) : file_(std::move(file)) {}
 
     std::optional<std::string> append(std::string_view record) override {
-        if (record.size() > MAXDWORD) {
-            return std::string("the record is too long for one write");
-        }
         const bool turn = take_turn(file_.get());
         DWORD written = 0;
         const BOOL wrote = WriteFile(file_.get(), record.data(), static_cast<DWORD>(record.size()),
@@ -61,6 +58,7 @@ class AppendedFile final : public LogFile {
         if (!wrote) {
             return describe_error(error);
         }
+        // Also a record over 4 GiB, which one write cannot take whole.
         if (written != record.size()) {
             return std::string("only a part of the record was written");
         }
@@ -71,10 +69,6 @@ class AppendedFile final : public LogFile {
     UniqueHandle file_;
 };
 
-LogOpening not_a_file(std::string what) {
-    return {LogOpening::Kind::not_a_file, std::move(what), nullptr};
-}
-
 }  // namespace
 
 LogOpening checked_log_file(UniqueHandle file, DWORD file_type,
@@ -83,13 +77,14 @@ LogOpening checked_log_file(UniqueHandle file, DWORD file_type,
         return {LogOpening::Kind::reparse_point, {}, nullptr};
     }
     if (file_type != FILE_TYPE_DISK) {
-        return not_a_file("a device");
+        return {LogOpening::Kind::not_a_file, "a device", nullptr};
     }
     if (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        return not_a_file("a directory");
+        return {LogOpening::Kind::not_a_file, "a directory", nullptr};
     }
     if (information.nNumberOfLinks > 1) {
-        return not_a_file("a file of more than one name (a hard link)");
+        return {LogOpening::Kind::not_a_file, "a file of more than one name (a hard link)",
+                nullptr};
     }
     return {LogOpening::Kind::opened, {}, std::make_unique<AppendedFile>(std::move(file))};
 }
@@ -113,14 +108,14 @@ LogOpening open_log_file(const std::string& path) {
         // A directory (or a link to one) cannot be opened this way; say what
         // it is rather than "Access is denied". (FILE_FLAG_BACKUP_SEMANTICS
         // would open it, and for SYSTEM pass by the permissions too.)
-        const DWORD attributes = GetFileAttributesW(wide.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-            return {LogOpening::Kind::reparse_point, {}, nullptr};
+        BY_HANDLE_FILE_INFORMATION information{};
+        information.dwFileAttributes = GetFileAttributesW(wide.c_str());
+        if (information.dwFileAttributes == INVALID_FILE_ATTRIBUTES ||
+            !(information.dwFileAttributes &
+              (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) {
+            return {LogOpening::Kind::failed, describe_error(code), nullptr};
         }
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-            return not_a_file("a directory");
-        }
-        return {LogOpening::Kind::failed, describe_error(code), nullptr};
+        return checked_log_file(UniqueHandle(), FILE_TYPE_DISK, information);
     }
     const DWORD file_type = GetFileType(file.get());
     BY_HANDLE_FILE_INFORMATION information{};

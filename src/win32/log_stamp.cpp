@@ -7,12 +7,6 @@
 
 namespace ssip::win32 {
 
-UtcTime utc_now() {
-    SYSTEMTIME now{};
-    GetSystemTime(&now);
-    return {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
-}
-
 std::string computer_name() {
     // A DNS host name is one label of at most 63 characters; the buffer
     // holds more than that, with its terminator.

@@ -4,10 +4,15 @@
 #include <string>
 
 #include "platform.hpp"
+#include "win32/system_headers.hpp"
 
 namespace ssip::win32 {
 
-UtcTime utc_now();
+inline UtcTime utc_now() {
+    SYSTEMTIME now{};
+    GetSystemTime(&now);
+    return {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
+}
 
 // The DNS host name (what `hostname` prints). Throws Failure when the system
 // cannot say.
