@@ -105,9 +105,9 @@ const LookAlike* look_alike_at_start(std::string_view arg) {
 // The refusal: the first line says what is wrong with `arg`, the second
 // that nothing happened and where to look.
 std::string refusal(std::string_view before, std::string_view arg, std::string_view after) {
-    return joined({"set-static-ip: ", before, "\"", ascii_text(arg), "\"", after,
-                   "\nNothing was changed; run \"set-static-ip /?\" for the arguments it "
-                   "takes.\n"});
+    constexpr std::string_view second_line =
+        "\nNothing was changed; run \"set-static-ip /?\" for the arguments it takes.\n";
+    return joined({"set-static-ip: ", before, "\"", ascii_text(arg), "\"", after, second_line});
 }
 
 std::string unknown_argument(std::string_view arg) {
