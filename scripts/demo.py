@@ -5,15 +5,18 @@
 
 Run by scripts/demo once it has built BUILD_DIR (the windows preset). Says
 what the exe built there looks for, makes a namespace with four adapters
-(one that matches, one near miss), and runs set-static-ip.exe there under
-Wine three times with the netsh recorder as the system's netsh.exe: netsh takes the
-change (status 0), netsh refuses it (status 1), and what netsh was handed.
-Exits 0 when each run ended as it should, 1 otherwise.
+(one that matches, with an address already on it, and one near miss), and
+runs set-static-ip.exe there under Wine with the netsh recorder as the
+system's netsh.exe: a dry run (the adapter's address now, nothing started), netsh
+taking the change (status 0), netsh refusing it (status 1), and what netsh
+was handed. No line it prints is wider than 80 columns. Exits 0 when each
+run ended as it should, 1 otherwise.
 """
 
 import os
 import subprocess
 import sys
+import textwrap
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "fixture"))
@@ -22,6 +25,9 @@ import wine_netns  # noqa: E402
 from wine_netns import Interface  # noqa: E402
 
 TOOL_TIMEOUT = 120
+WIDTH = 80
+# The address the matching adapter has before the runs.
+CURRENT_ADDRESS = "10.20.30.40/24"
 TIMED_OUT = 124  # the status timeout(1) gives
 # What netsh says, and its status, when it is run without elevation.
 REFUSAL = "The requested operation requires elevation (Run as administrator)."
@@ -34,7 +40,28 @@ def near_miss(mac):
 
 
 def say(text=""):
-    print(text, flush=True)
+    """One line of the demo's own text, wrapped between words should a value
+    (the namespace's name, an address) make it wider than WIDTH."""
+    print(textwrap.fill(text, WIDTH, break_on_hyphens=False) if len(text) > WIDTH else text,
+          flush=True)
+
+
+def say_wrapped(first, text, rest=None):
+    """`text` after `first`, cut into lines of at most WIDTH columns; the
+    lines after the first start with `rest` (default: `first` with "+" for
+    its last mark), so a reader sees where a line of the tool goes on."""
+    if rest is None:
+        rest = first[:-2] + "+ "
+    prefix = first
+    while True:
+        room = WIDTH - len(prefix)
+        # After the last space that fits, if any: a word stays whole.
+        cut = room if len(text) <= room else text.rfind(" ", 0, room) + 1 or room
+        say(prefix + text[:cut])
+        text = text[cut:]
+        if not text:
+            return
+        prefix = rest
 
 
 def show(result):
@@ -42,15 +69,15 @@ def show(result):
     for name, data in (("standard output", result.stdout), ("standard error", result.stderr)):
         say(f"  {name}:" + ("" if data else " (nothing)"))
         for line in data.decode("utf-8", errors="replace").splitlines():
-            say(f"    | {line}")
+            say_wrapped("    | ", line)
     say(f"  exit status {result.status}; netsh started {len(result.runs)} time(s)")
 
 
-def run(group, mode):
+def run(group, mode, args=()):
     tool_dir = group.tool_directory()
     log = os.path.join(group.directory("log"), "netsh.jsonl")
     try:
-        return group.run(tool_dir, mode=mode, stdin=None, log=log, timeout=TOOL_TIMEOUT)
+        return group.run(tool_dir, args, mode=mode, stdin=None, log=log, timeout=TOOL_TIMEOUT)
     except subprocess.TimeoutExpired:
         return wine_netns.Result(b"", b"(timed out)\n", TIMED_OUT, wine_netns.read_log(log))
 
@@ -66,26 +93,27 @@ def main():
     settings = wine_netns.built_in_settings()
     target, address, mask = settings.target_mac, settings.static_ip, settings.subnet_mask
 
-    # Linux interface names hold no space (see run 3); the matching one has
+    # Linux interface names hold no space (see run 4); the matching one has
     # a double quote instead, which the command line must carry as well.
     match_name = 'Ethernet"2"'
     interfaces = [
         Interface("Wi-Fi", wine_netns.other_mac(1)),
-        Interface(match_name, target.lower()),
+        Interface(match_name, target.lower(), (CURRENT_ADDRESS,)),
         Interface("VPN", wine_netns.other_mac(2)),
         Interface("Büro-LAN", near_miss(target).lower()),
     ]
     namespace = f"ssip-demo-{os.getpid()}"
 
-    say(f"set-static-ip.exe, as built in {build}, looks for the adapter whose hardware")
-    say(f"address is {target} and gives it {address} mask {mask}.")
+    say(f"set-static-ip.exe, as built in {build}, looks for the adapter")
+    say(f"whose hardware address is {target} and gives it {address}")
+    say(f"mask {mask}.")
     say()
-    say("It runs here under Wine, in a throwaway network namespace of its own")
-    say(f"({namespace}), whose only adapters are made by this demo. The netsh.exe in")
-    say("the system directory of its throwaway Wine prefix, the only netsh the tool")
-    say("runs, is the tests' netsh recorder (tests/netsh_recorder): it changes nothing")
-    say("and logs how it was started. Nothing on this machine changes, and the")
-    say("namespace and its files are removed at the end.")
+    say(f"It runs here under Wine, in a throwaway network namespace of its own ({namespace}), "
+        "whose only adapters are made by this demo. The netsh.exe in the system directory "
+        "of its throwaway Wine prefix, the only netsh the tool runs, is the tests' "
+        "netsh recorder (tests/netsh_recorder): it changes nothing and logs how it was "
+        "started. Nothing on this machine changes, and the namespace and its files are "
+        "removed at the end.")
     say()
     with wine_netns.Group(template, interfaces, namespace=namespace, wine=False) as group:
         say("The adapters, with the hardware address in the upper-case form the tool")
@@ -98,6 +126,7 @@ def main():
                     else "  <- near miss: the last byte differs" if mac == near_miss(target)
                     else "")
             say(f"  {interface.name:<{width}}  {mac}{note}")
+        say(f"{match_name} has the address {CURRENT_ADDRESS} now; a run gives it {address}.")
         say()
         say("Preparing Wine inside the namespace (a few seconds; the first time half a")
         say("minute more)...")
@@ -106,33 +135,44 @@ def main():
 
         ok = True
         say()
-        say("Run 1: netsh takes the change. The tool prints one line for the match,")
+        say("Lines of the tool wider than the screen go on after a \"+\".")
+        say()
+        say("Run 1: --dry-run. The tool lists the adapters, shows what the match has")
+        say("now and the netsh a run would start, starts nothing and ends with 0.")
+        dry = run(group, "ok", ["--dry-run"])
+        show(dry)
+        ok &= dry.status == 0 and not dry.runs and f"has IPv4 {CURRENT_ADDRESS}\n".encode() \
+            in dry.stdout
+
+        say()
+        say("Run 2: netsh takes the change. The tool prints one line for the match,")
         say("runs netsh once and ends with 0.")
         first = run(group, "ok")
         show(first)
         ok &= first.status == 0 and len(first.runs) == 1
 
         say()
-        say("Run 2: netsh refuses, as it does without elevation (the recorder prints")
-        say(f'"{REFUSAL}" and exits 1).')
-        say("The tool passes netsh's words on to standard error and ends with 1.")
+        say("Run 3: netsh refuses, as it does without elevation: the recorder prints")
+        say(f'"{REFUSAL}"')
+        say("and exits 1. The tool passes netsh's words on to standard error and ends")
+        say("with 1.")
         second = run(group, REFUSAL_MODE)
         show(second)
         ok &= second.status == 1 and REFUSAL.encode() in second.stderr
 
         say()
-        say("Run 3: what netsh was handed in run 1, as the recorder logged it. The tool")
+        say("Run 4: what netsh was handed in run 2, as the recorder logged it. The tool")
         say("writes the adapter's name so that netsh reads it back unchanged: a name")
         say("with a space or a tab goes in double quotes, and a double quote inside it")
         say('gets a backslash. On Windows, "Ethernet 2" stands as name= "Ethernet 2".')
-        say("Linux interface names cannot hold a space, so this demo shows the rule with")
-        say("the double quotes in its adapter's name. netsh's C run-time split the line")
-        say("back into these arguments (one a line, between [ ]):")
+        say("Linux interface names cannot hold a space, so this demo shows the rule")
+        say("with the double quotes in its adapter's name. netsh's C run-time split the")
+        say("line back into these arguments (one a line, between [ ]):")
         for recorded in first.runs:
-            say(f"  program:      {recorded['module']}")
-            say(f"  command line: {recorded['command_line']}")
+            say_wrapped("  program:      ", recorded["module"], "  " + " " * 14)
+            say_wrapped("  command line: ", recorded["command_line"], "  " + " " * 14)
             for index, argument in enumerate(recorded["wmain_argv"]):
-                say(f"  argv[{index}] [{argument}]")
+                say_wrapped(f"  argv[{index}] ", f"[{argument}]", "           ")
         ok &= bool(first.runs) and first.runs[0]["wmain_argv"][5:7] == ["name=", match_name]
     say()
     say("Each run ended as it should." if ok else "A run did not end as it should (above).")

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform.hpp"
+#include "run_log.hpp"
 
 namespace ssip {
 
@@ -22,9 +23,14 @@ std::string announcement_line(std::string_view name, std::string_view address,
 // byte: an adapter without one never matches.
 bool is_target(const AdapterEntry& adapter);
 
+// "IPv4 10.1.2.3/24, 169.254.7.1/16": the adapter's IPv4 addresses with
+// their prefix lengths, in list order; "no IPv4 address" when it has none.
+std::string ipv4_text(const AdapterEntry& adapter);
+
 // Walks the adapter list once and configures every match in list order,
 // going on past a netsh that refused the change. Returns false when netsh
 // refused it for some adapter; throws Failure when the run must end early.
-bool run_scan(Platform& platform);
+// With a log, the list and each refusal are added to its record.
+bool run_scan(Platform& platform, RunLog* log = nullptr);
 
 }  // namespace ssip

@@ -1,9 +1,12 @@
-// What the arguments ask for. The tool has no options: its arguments can only
-// ask for help, for the version or for a dry run, and anything else on the
-// command line (deployment systems add switches of their own, such as
-// /quiet, /S or /norestart) is ignored, so the tool then simply runs.
+// What the arguments ask for. The tool acts only on arguments it knows: help,
+// the version, a dry run and a log file, in the conventions an administrator
+// may type them in, and a short list of installer switches that callers have
+// always been able to pass. Any other argument is refused before anything is
+// listed or run: a preview typed in a form the tool does not know must never
+// become the change.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,14 +14,24 @@ namespace ssip {
 
 enum class Request {
     run,      // no flag: configure every matching adapter
-    dry_run,  // --dry-run (any case): list the adapters and show what a run would do
-    version,  // --version (any case): the version and the built-in values
-    help,     // /?, /h, /help, -?, -h, -help, --help (any case): the usage
+    dry_run,  // --dry-run, -dry-run, /dry-run, -WhatIf, /WhatIf: show what a run would do
+    version,  // --version, -version, /version: the version and the built-in values
+    help,     // /?, /h, /help, -?, -h, -help, --help: the usage
 };
 
-// The request made by `args` (the arguments after the program name, as
-// UTF-8). Only a whole argument counts ("--helpful" is ignored). When several
-// flags are given, help wins, then the version, then the dry run.
-Request read_command_line(const std::vector<std::string>& args);
+struct CommandLine {
+    Request request = Request::run;
+    // --log FILE, --log=FILE or /log:FILE: where the run's record is appended.
+    std::optional<std::string> log_path;
+    // The diagnostic for the first argument that is not understood, line
+    // feeds included; when there is one, nothing else counts.
+    std::string refusal;
+};
+
+// Reads `args` (the arguments after the program name, as UTF-8). Flags count
+// in any case, and only as whole arguments ("--helpful" is not help). When
+// several requests are given, help wins, then the version, then the dry run;
+// an argument that is not understood wins over all of them.
+CommandLine read_command_line(const std::vector<std::string>& args);
 
 }  // namespace ssip

@@ -27,9 +27,13 @@ void append_adapter(std::string& report, const AdapterEntry& adapter) {
     report += '\n';
 }
 
-// What the real run would start for this adapter: the same netsh.exe, and
-// the same command line.
+// What the adapter has now, and what the real run would start for it: the
+// same netsh.exe, and the same command line.
 void append_netsh(Platform& platform, std::string& report, const AdapterEntry& adapter) {
+    report += indent;
+    report += "has ";
+    report += ipv4_text(adapter);
+    report += '\n';
     report += indent;
     report += "would run: ";
     const std::optional<NetshLocation> netsh = netsh_location(platform);
@@ -65,8 +69,11 @@ std::string dry_run_summary(std::size_t matches, std::size_t adapters) {
     return line;
 }
 
-void run_dry(Platform& platform) {
+void run_dry(Platform& platform, RunLog* log) {
     const std::vector<AdapterEntry> adapters = platform.list_adapters();
+    if (log) {
+        log->listed(adapters);
+    }
 
     std::string report = "set-static-ip ";
     report += settings::version;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform.hpp"
+#include "run_log.hpp"
 
 namespace ssip {
 
@@ -19,6 +20,7 @@ std::string dry_run_summary(std::size_t matches, std::size_t adapters);
 //   set-static-ip <version> dry run: nothing is changed.
 //   Looking for <mac> to set <address> mask <mask>.
 //   match     "<name>" <mac>
+//             has <ipv4_text(), what the listing gave>
 //             would run: <the system directory's netsh.exe>
 //             command line: <the command line the real run starts>
 //   no match  "<name>" <mac, or "(no hardware address)">
@@ -26,8 +28,8 @@ std::string dry_run_summary(std::size_t matches, std::size_t adapters);
 //
 // Adapters are in list order, names as they are. When netsh.exe is not
 // there, the "would run:" line says so, with the path, and the report goes
-// on. Throws Failure when
-// the run must stop (the listing, or a failed write of the report).
-void run_dry(Platform& platform);
+// on. Throws Failure when the run must stop (the listing, or a failed write
+// of the report). With a log, the list is added to its record.
+void run_dry(Platform& platform, RunLog* log = nullptr);
 
 }  // namespace ssip

@@ -105,12 +105,13 @@ std::string netsh_command_line(std::string_view name, std::string_view address) 
     return build_command_line(netsh_program, netsh_arguments(name, address, settings::subnet_mask));
 }
 
-bool set_adapter_address(Platform& platform, std::string_view name, std::string_view address) {
+std::optional<NetshRefusal> set_adapter_address(Platform& platform, std::string_view name,
+                                                std::string_view address) {
     const NetshLocation netsh = find_netsh(platform);
     const std::string command_line = netsh_command_line(name, address);
     const ChildResult result = platform.run_captured(netsh.path, command_line, netsh.directory);
     if (result.exit_status == 0) {
-        return true;
+        return std::nullopt;
     }
     // Standard output then standard error, each decoded on its own (a cut at
     // the bound must not join with the other stream), on lines of their own.
@@ -121,7 +122,7 @@ bool set_adapter_address(Platform& platform, std::string_view name, std::string_
     text += platform.decode_child_text(result.err.kept());
     platform.write_stderr(netsh_failure_report(name, result.exit_status, text, result.out.dropped(),
                                                result.err.dropped()));
-    return false;
+    return NetshRefusal{result.exit_status, std::move(text)};
 }
 
 }  // namespace ssip

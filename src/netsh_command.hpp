@@ -2,6 +2,7 @@
 // from, and the Windows command line that carries the arguments to it.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,12 +69,20 @@ NetshLocation find_netsh(Platform& platform);
 // mask, exactly as it is started.
 std::string netsh_command_line(std::string_view name, std::string_view address);
 
+// A netsh that refused the change: its status, and what it wrote (standard
+// output then standard error, as UTF-8).
+struct NetshRefusal {
+    std::uint32_t exit_status = 0;
+    std::string words;
+};
+
 // Runs netsh for one adapter, with `address` and the built-in mask, and
-// returns once it has exited. True when it
+// returns once it has exited. nullopt when it
 // exited with status 0; otherwise it has written netsh_failure_report() to
 // standard error, with what netsh wrote. Throws Failure when netsh cannot be
 // started or followed to its end.
-bool set_adapter_address(Platform& platform, std::string_view name, std::string_view address);
+std::optional<NetshRefusal> set_adapter_address(Platform& platform, std::string_view name,
+                                                std::string_view address);
 
 // The prefix of every launch failure.
 inline constexpr std::string_view launch_failure_prefix = "failed to execute process: ";

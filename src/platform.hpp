@@ -5,6 +5,7 @@
 // that talks to Win32. All text crossing the seam is UTF-8.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,10 +15,17 @@
 
 namespace ssip {
 
+// One IPv4 address of an adapter, as the system lists it.
+struct Ipv4Address {
+    std::string address;         // dotted decimal
+    unsigned prefix_length = 0;  // of its on-link prefix: 24 for a mask of 255.255.255.0
+};
+
 // One network adapter as the system lists it: what the scan needs of it.
 struct AdapterEntry {
     std::string name;                // friendly name
     std::optional<std::string> mac;  // format_mac()'s text; absent when the adapter has none
+    std::vector<Ipv4Address> ipv4;   // its unicast IPv4 addresses, in the system's order
 };
 
 // What became of a write to standard output. The rules for what to do about
@@ -31,6 +39,39 @@ struct WriteResult {
     };
     Kind kind = Kind::written;
     std::string description;
+};
+
+// A time in UTC, to the second.
+struct UtcTime {
+    int year = 0;
+    int month = 0;  // 1 to 12
+    int day = 0;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+};
+
+// A log file, open for appending.
+class LogFile {
+  public:
+    virtual ~LogFile() = default;
+    // Appends `record` at the end of the file with one write, so that runs
+    // writing at the same time never interleave. nullopt when all of it was
+    // written; otherwise the system's description of why not.
+    virtual std::optional<std::string> append(std::string_view record) = 0;
+};
+
+// What became of opening a log file.
+struct LogOpening {
+    enum class Kind {
+        opened,
+        failed,         // description: the system's words
+        reparse_point,  // a symbolic link, a junction or another reparse point
+        not_a_file,     // description: what it is instead (a directory, a device, ...)
+    };
+    Kind kind = Kind::opened;
+    std::string description;
+    std::unique_ptr<LogFile> file;  // when opened
 };
 
 class Platform {
@@ -63,6 +104,18 @@ class Platform {
     // Writes a diagnostic to standard error, ignoring any error: there is
     // nowhere left to report it.
     virtual void write_stderr(std::string_view text) = 0;
+
+    // Opens the file at `path` for appending, made with its folder's
+    // inherited permissions when it is not there. The file itself is opened,
+    // never what a reparse point at `path` leads to.
+    virtual LogOpening open_log(const std::string& path) = 0;
+
+    // The time now, in UTC.
+    virtual UtcTime utc_time() = 0;
+
+    // This computer's name (its DNS host name). Throws Failure when the
+    // system cannot say.
+    virtual std::string computer_name() = 0;
 };
 
 // The real operating system. Only available in the Windows build.

@@ -2,11 +2,13 @@
 
 #include <exception>
 #include <new>
+#include <optional>
 
 #include "adapter_scan.hpp"
 #include "command_line.hpp"
 #include "dry_run.hpp"
 #include "failure.hpp"
+#include "run_log.hpp"
 #include "standard_output.hpp"
 #include "usage.hpp"
 
@@ -14,36 +16,82 @@ namespace ssip {
 
 namespace {
 
-int run_request(Platform& platform, Request request) {
-    switch (request) {
+// Help and the version touch nothing and write no record. A run and a dry
+// run open the log (when asked for) before anything is listed.
+int run_request(Platform& platform, const CommandLine& command,
+                const std::vector<std::string>& args, std::optional<RunLog>& log) {
+    switch (command.request) {
         case Request::help:
             print_stdout(platform, help_text());
             return exit_success;
         case Request::version:
-            print_stdout(platform, version_line());
+            print_stdout(platform, version_text(source_commit()));
             return exit_success;
         case Request::dry_run:
-            run_dry(platform);
-            return exit_success;
         case Request::run:
             break;
     }
-    return run_scan(platform) ? exit_success : exit_netsh_failed;
+    const bool dry_run = command.request == Request::dry_run;
+    if (command.log_path) {
+        log.emplace(platform, *command.log_path, args, dry_run);
+    }
+    RunLog* record = log ? &*log : nullptr;
+    if (dry_run) {
+        run_dry(platform, record);
+        return exit_success;
+    }
+    return run_scan(platform, record) ? exit_success : exit_netsh_failed;
+}
+
+// stop_run(), and the reason in the record when the log is open.
+int stop(Platform& platform, std::optional<RunLog>& log, std::string_view what,
+         std::string_view detail = {}) noexcept {
+    if (log) {
+        log->stopped(what, detail);
+    }
+    return stop_run(platform, what, detail);
+}
+
+// The run: a refusal of the arguments, or run_request()'s status, or
+// exit_stopped for whatever ends it early (a Failure, no memory, any other
+// exception).
+int run_stopping_on_errors(Platform& platform, const std::vector<std::string>& args,
+                           std::optional<RunLog>& log) noexcept {
+    try {
+        const CommandLine command = read_command_line(args);
+        if (!command.refusal.empty()) {
+            platform.write_stderr(command.refusal);
+            return exit_bad_arguments;
+        }
+        return run_request(platform, command, args, log);
+    } catch (const Failure& failure) {
+        return stop(platform, log, failure.what());
+    } catch (const std::bad_alloc&) {
+        return stop(platform, log, "out of memory");
+    } catch (const std::exception& error) {
+        return stop(platform, log, "unexpected error: ", error.what());
+    } catch (...) {
+        return stop(platform, log, "unexpected error");
+    }
 }
 
 }  // namespace
 
 int run_tool(Platform& platform, const std::vector<std::string>& args) noexcept {
+    std::optional<RunLog> log;
+    const int status = run_stopping_on_errors(platform, args, log);
+    if (!log) {
+        return status;
+    }
+    // The record ends with the status; a record that cannot be written
+    // stops the run, with nothing more to record.
     try {
-        return run_request(platform, read_command_line(args));
+        log->finish(status);
+        return status;
     } catch (const Failure& failure) {
         return stop_run(platform, failure.what());
-    } catch (const std::bad_alloc&) {
-        return stop_run(platform, "out of memory");
-    } catch (const std::exception& error) {
-        return stop_run(platform, "unexpected error: ", error.what());
     } catch (...) {
-        return stop_run(platform, "unexpected error");
+        return stop_run(platform, "out of memory");
     }
 }
 

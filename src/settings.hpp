@@ -1,9 +1,9 @@
 // The tool's built-in configuration. These are constants of the program,
 // fixed when it is built: no argument, file or environment variable changes
-// them (the arguments only ask for help, the version or a dry run, and the
-// tool reads no environment variable). A build sets other values through
-// the compile definitions below, which CMake passes from its SET_STATIC_IP_*
-// settings.
+// them (the arguments only ask for help, the version, a dry run or a log,
+// and the tool reads no environment variable). A build sets other values
+// through the compile definitions below, which CMake passes from its
+// SET_STATIC_IP_* settings.
 #pragma once
 
 #include <string_view>

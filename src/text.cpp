@@ -70,36 +70,46 @@ std::string utf16_to_utf8_lossy(std::u16string_view text) {
     return out;
 }
 
+namespace {
+
+// The code point at `i` in UTF-8 `text`, moving `i` past it: U+FFFD, and one
+// byte on, for a malformed sequence.
+char32_t decode_utf8(std::string_view text, std::size_t& i) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    std::size_t length = 0;
+    char32_t cp = 0;
+    char32_t min = 0;
+    if (lead < 0x80) {
+        length = 1, cp = lead;
+    } else if ((lead & 0xE0) == 0xC0) {
+        length = 2, cp = lead & 0x1F, min = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3, cp = lead & 0x0F, min = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4, cp = lead & 0x07, min = 0x10000;
+    }
+    bool valid = length != 0 && i + length <= text.size();
+    for (std::size_t k = 1; valid && k < length; ++k) {
+        const auto next = static_cast<unsigned char>(text[i + k]);
+        valid = is_continuation(next);
+        cp = (cp << 6) | (next & 0x3F);
+    }
+    valid = valid && cp >= min && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+    if (!valid) {
+        ++i;
+        return 0xFFFD;
+    }
+    i += length;
+    return cp;
+}
+
+}  // namespace
+
 std::u16string utf8_to_utf16(std::string_view text) {
     std::u16string out;
     out.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = 0;
-        char32_t cp = 0;
-        char32_t min = 0;
-        if (lead < 0x80) {
-            length = 1, cp = lead;
-        } else if ((lead & 0xE0) == 0xC0) {
-            length = 2, cp = lead & 0x1F, min = 0x80;
-        } else if ((lead & 0xF0) == 0xE0) {
-            length = 3, cp = lead & 0x0F, min = 0x800;
-        } else if ((lead & 0xF8) == 0xF0) {
-            length = 4, cp = lead & 0x07, min = 0x10000;
-        }
-        bool valid = length != 0 && i + length <= text.size();
-        for (std::size_t k = 1; valid && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            valid = is_continuation(next);
-            cp = (cp << 6) | (next & 0x3F);
-        }
-        valid = valid && cp >= min && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
-        if (!valid) {
-            out += u'\uFFFD';
-            ++i;
-            continue;
-        }
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t cp = decode_utf8(text, i);
         if (cp >= 0x10000) {
             cp -= 0x10000;
             out += static_cast<char16_t>(0xD800 + (cp >> 10));
@@ -107,7 +117,6 @@ std::u16string utf8_to_utf16(std::string_view text) {
         } else {
             out += static_cast<char16_t>(cp);
         }
-        i += length;
     }
     return out;
 }
@@ -132,6 +141,65 @@ std::vector<std::string_view> utf8_pieces(std::string_view text, std::size_t max
         pieces.push_back(text);
     }
     return pieces;
+}
+
+std::string decimal(std::uint64_t value) {
+    return std::to_string(value);
+}
+
+std::string joined(std::initializer_list<std::string_view> parts) {
+    std::size_t size = 0;
+    for (const std::string_view part : parts) {
+        size += part.size();
+    }
+    std::string text;
+    text.reserve(size);
+    for (const std::string_view part : parts) {
+        text += part;
+    }
+    return text;
+}
+
+char32_t first_code_point(std::string_view text) {
+    std::size_t at = 0;
+    return text.empty() ? 0 : decode_utf8(text, at);
+}
+
+std::string code_point_name(char32_t cp) {
+    std::string name = "U+";
+    int shift = 28;
+    while (shift > 12 && (cp >> shift) == 0) {
+        shift -= 4;
+    }
+    for (; shift >= 0; shift -= 4) {
+        name += "0123456789ABCDEF"[(cp >> shift) & 0xF];
+    }
+    return name;
+}
+
+namespace {
+
+bool is_control(char32_t cp) {
+    return cp < 0x20 || (cp >= 0x7F && cp < 0xA0) || cp == 0x2028 || cp == 0x2029;
+}
+
+}  // namespace
+
+std::string shown_text(std::string_view text, Shown shown) {
+    const bool ascii_only = shown == Shown::ascii;
+    std::string written;
+    written.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const char32_t cp = decode_utf8(text, i);
+        if (ascii_only ? cp < 0x20 || cp > 0x7E : is_control(cp)) {
+            written += '<';
+            written += code_point_name(cp);
+            written += '>';
+        } else {
+            append_utf8(written, cp);
+        }
+    }
+    return written;
 }
 
 }  // namespace ssip

@@ -1,20 +1,33 @@
 #include "usage.hpp"
 
 #include "settings.hpp"
+#include "source_commit.hpp"
 
 namespace ssip {
 
-std::string version_line() {
-    std::string line = "set-static-ip ";
-    line += settings::version;
-    line += ": adapter ";
-    line += settings::target_mac;
-    line += ", address ";
-    line += settings::static_ip;
-    line += ", mask ";
-    line += settings::subnet_mask;
-    line += '\n';
-    return line;
+std::string_view source_commit() {
+    return built_source_commit;
+}
+
+std::string version_name(std::string_view commit) {
+    std::string name = "set-static-ip ";
+    name += settings::version;
+    if (!commit.empty()) {
+        name += " (commit ";
+        name += commit;
+        name += ')';
+    }
+    return name;
+}
+
+std::string built_in_values() {
+    std::string text = "adapter ";
+    text += settings::target_mac;
+    text += ", address ";
+    text += settings::static_ip;
+    text += ", mask ";
+    text += settings::subnet_mask;
+    return text;
 }
 
 std::string help_text() {
@@ -35,17 +48,21 @@ std::string help_text() {
         ".\n"
         "It runs netsh to do so, and needs an elevated prompt (Run as administrator).\n"
         "\n"
-        "Usage: set-static-ip [--dry-run | --version | /?]\n"
+        "Usage: set-static-ip [--dry-run | --version | /?] [--log FILE]\n"
         "  (no flag)   set the address on every adapter with that hardware address\n"
         "  --dry-run   show the adapters and what a run would do; change nothing\n"
         "  --version   show the version and the values built into this program\n"
         "  /?          show this help (also /h, /help, -?, -h, --help)\n"
-        "Any other argument is ignored.\n"
+        "  --log FILE  add a record of the run to FILE (also --log=FILE, /log:FILE)\n"
+        "Long flags count in any case, and with - or / for --; -WhatIf is --dry-run.\n"
+        "Installer switches (/quiet, /s, /norestart, ...) are ignored; any other\n"
+        "argument is refused with status 160, and nothing is changed.\n"
         "\n"
         "Exit status:\n"
         "  0    done; also after /?, --version and --dry-run\n"
         "  1    netsh refused the change for some adapter (its words are on stderr)\n"
-        "  101  the run had to stop (the reason is on stderr)\n";
+        "  101  the run had to stop (the reason is on stderr)\n"
+        "  160  an argument was not understood; nothing was changed\n";
     return text;
 }
 

@@ -4,16 +4,32 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+
+#include "text.hpp"
 
 namespace ssip {
 
-// One line, line feed included:
-//   set-static-ip <version>: adapter <mac>, address <address>, mask <mask>
-std::string version_line();
+// The git commit this program was built from (40 hexadecimal digits), or
+// empty for a build from sources without one.
+std::string_view source_commit();
+
+// "set-static-ip <version> (commit <commit>)", or "set-static-ip <version>"
+// when `commit` is empty.
+std::string version_name(std::string_view commit);
+
+// "adapter <mac>, address <address>, mask <mask>": the built-in values.
+std::string built_in_values();
+
+// The answer to --version: version_name(commit) and built_in_values(), each
+// a line of its own that fits 80 columns whatever the values.
+inline std::string version_text(std::string_view commit) {
+    return joined({version_name(commit), "\n", built_in_values(), "\n"});
+}
 
 // The usage, one screen of at most 79 columns: what the tool does with which
-// values, that it needs an elevated prompt, the flags, the exit statuses and
-// the version.
+// values, that it needs an elevated prompt, the arguments, the exit statuses
+// and the version.
 std::string help_text();
 
 }  // namespace ssip

@@ -4,11 +4,42 @@
 
 #include "adapter_query.hpp"
 #include "mac_text.hpp"
+#include "text.hpp"
 #include "win32/wide_text.hpp"
 
 namespace ssip::win32 {
 
 namespace {
+
+std::string dotted_decimal(const IN_ADDR& address) {
+    const auto& bytes = address.S_un.S_un_b;
+    std::string text;
+    for (const UCHAR byte : {bytes.s_b1, bytes.s_b2, bytes.s_b3, bytes.s_b4}) {
+        if (!text.empty()) {
+            text += '.';
+        }
+        text += decimal(byte);
+    }
+    return text;
+}
+
+// The adapter's unicast IPv4 addresses, in the record's order. (Not
+// inet_ntop: that is ws2_32's, a DLL the tool does not otherwise load.)
+std::vector<Ipv4Address> ipv4_addresses(const IP_ADAPTER_ADDRESSES& adapter) {
+    std::vector<Ipv4Address> addresses;
+    for (const IP_ADAPTER_UNICAST_ADDRESS* unicast = adapter.FirstUnicastAddress; unicast;
+         unicast = unicast->Next) {
+        const SOCKET_ADDRESS& socket_address = unicast->Address;
+        if (socket_address.lpSockaddr == nullptr ||
+            socket_address.iSockaddrLength < static_cast<INT>(sizeof(sockaddr_in)) ||
+            socket_address.lpSockaddr->sa_family != AF_INET) {
+            continue;
+        }
+        const auto* in = reinterpret_cast<const sockaddr_in*>(socket_address.lpSockaddr);
+        addresses.push_back({dotted_decimal(in->sin_addr), unicast->OnLinkPrefixLength});
+    }
+    return addresses;
+}
 
 AdapterEntry adapter_entry(const IP_ADAPTER_ADDRESSES& adapter, const LuidToIndex& to_index) {
     AdapterEntry entry;
@@ -30,6 +61,7 @@ AdapterEntry adapter_entry(const IP_ADAPTER_ADDRESSES& adapter, const LuidToInde
     }
 
     entry.mac = format_mac(adapter.PhysicalAddress, adapter.PhysicalAddressLength);
+    entry.ipv4 = ipv4_addresses(adapter);
     return entry;
 }
 

@@ -5,6 +5,8 @@
 #include "win32/adapter_list.hpp"
 #include "win32/child_process.hpp"
 #include "win32/child_text.hpp"
+#include "win32/log_file.hpp"
+#include "win32/log_stamp.hpp"
 #include "win32/paths.hpp"
 #include "win32/std_streams.hpp"
 
@@ -35,6 +37,12 @@ class SystemPlatform final : public Platform {
     void write_stderr(std::string_view text) override {
         win32::write_std_handle(STD_ERROR_HANDLE, text);
     }
+
+    LogOpening open_log(const std::string& path) override { return win32::open_log_file(path); }
+
+    UtcTime utc_time() override { return win32::utc_now(); }
+
+    std::string computer_name() override { return win32::computer_name(); }
 };
 
 }  // namespace

@@ -1,6 +1,6 @@
 """Help, --version and --dry-run under Wine: each answers with the values
-built into the exe, ends 0 and starts no netsh; other arguments leave the run
-as it is."""
+built into the exe, ends 0 and starts no netsh; a preview typed in another
+convention is a dry run or is refused, never a run."""
 
 import os
 import re
@@ -25,10 +25,10 @@ class Flags(GroupCase):
         self.assertEqual(result.log, [], result)
 
     def test_help_shows_the_built_in_values_and_changes_nothing(self):
-        # The second argument list starts with a non-ASCII one: the arguments
-        # after it are still read.
+        # An installer's switch before it, and requests it wins over.
         shown = []
-        for args in (["/?"], ["日本語", "/H"], ["-h"], ["--help"], ["/Help"], ["/quiet", "--dry-run", "-?"]):
+        for args in (["/?"], ["-QN", "/H"], ["-h"], ["--help"], ["/Help"],
+                     ["/quiet", "--dry-run", "-?"]):
             with self.subTest(args=args):
                 result = self.group.run(args=args)
                 self.assert_answered_without_netsh(result)
@@ -40,14 +40,18 @@ class Flags(GroupCase):
         for line in help_text.splitlines():
             self.assertLessEqual(len(line), 79, line)
 
-    def test_version_is_one_line_with_the_built_in_values(self):
-        for args in (["--version", "/norestart"], ["--VERSION"]):
+    def test_version_names_the_commit_and_the_built_in_values(self):
+        for args in (["--version", "/norestart"], ["--VERSION"], ["/version"], ["-Version"]):
             with self.subTest(args=args):
                 result = self.group.run(args=args)
                 self.assert_answered_without_netsh(result)
+                # The commit when the build had one (a git checkout, or told).
                 self.assertRegex(result.stdout.decode(),
-                                 rf"\Aset-static-ip [0-9]+(\.[0-9]+)+: adapter {TARGET_MAC}, "
-                                 rf"address {re.escape(ADDRESS)}, mask {re.escape(MASK)}\n\Z")
+                                 r"\Aset-static-ip [0-9]+(\.[0-9]+)+( \(commit [0-9a-f]{40}\))?\n"
+                                 rf"adapter {TARGET_MAC}, address {re.escape(ADDRESS)}, "
+                                 rf"mask {re.escape(MASK)}\n\Z")
+                for line in result.stdout.decode().splitlines():
+                    self.assertLessEqual(len(line), 79, line)
 
     def test_dry_run_shows_what_the_real_run_then_does(self):
         tool_dir = self.group.tool_directory()
@@ -59,6 +63,7 @@ class Flags(GroupCase):
                                  rf"mask {re.escape(MASK)}\.\n")
         netsh = wine_netns.SYSTEM_NETSH
         self.assertIn(f'\nmatch     "{self.TARGET}" {TARGET_MAC}\n'
+                      "          has no IPv4 address\n"
                       f"          would run: {netsh}\n"
                       f"          command line: {netsh_command_line(self.TARGET)}\n", report)
         self.assertIn(f'\nno match  "{self.NEAR}" {near_miss(TARGET_MAC)}\n', report)
@@ -74,3 +79,29 @@ class Flags(GroupCase):
         self.assertEqual(len(real.runs), 1, real)
         self.assertEqual(real.runs[0]["module"], netsh)
         self.assertEqual(real.runs[0]["command_line"], netsh_command_line(self.TARGET))
+
+    def test_previews_typed_otherwise_change_nothing(self):
+        # PowerShell's preview is the dry run; a dash that a word processor
+        # made of "--" is refused, and so is a near miss.
+        tool_dir = self.group.tool_directory()
+        report = self.group.run(tool_dir, ["--dry-run"]).stdout
+        for args in (["/WhatIf"], ["-whatif", "/quiet"], ["/DRY-RUN"]):
+            with self.subTest(args=args):
+                result = self.group.run(tool_dir, args)
+                self.assert_answered_without_netsh(result)
+                self.assertEqual(result.stdout, report, result)
+        refused = {
+            "\u2013-dry-run": "<U+2013>-dry-run\": it starts with U+2013 EN DASH, not '-'",
+            "\u2014dry-run": "<U+2014>dry-run\": it starts with U+2014 EM DASH, not '-'",
+            "--dryrun": "--dryrun\"",
+            "--dry-run=1": "--dry-run=1\"",
+        }
+        for argument, named in refused.items():
+            with self.subTest(argument=argument):
+                result = self.group.run(args=["--dry-run", argument])
+                self.assertEqual(result.status, 160, result)
+                self.assertEqual(result.stdout, b"", result)
+                self.assertEqual(result.log, [], result)
+                self.assertEqual(result.stderr.decode(), (
+                    f'set-static-ip: unknown argument "{named}\n'
+                    'Nothing was changed; run "set-static-ip /?" for the arguments it takes.\n'))

@@ -69,17 +69,28 @@ class OneAdapterMatches(GroupCase):
             with self.subTest(stream=stream):
                 self.assertEqual(run[stream], {"type": "pipe", "console": False})
 
-    def test_arguments_other_than_its_flags_change_nothing(self):
-        # Deployment systems' switches, near misses of the flags, and text.
-        other_address = "10.0.0.1" if ADDRESS != "10.0.0.1" else "10.0.0.2"
-        for args in ([], ["/quiet"], ["/S", "/norestart"], ["--helpful", "/hh", "-?x"],
-                     ["--versions", "--dry-run=no"], ["", "x y", '"q"'], ["Ethérnet", "日本語"],
-                     [TARGET_MAC, other_address]):
+    def test_installer_switches_run_as_usual_and_other_arguments_change_nothing(self):
+        for args in ([], ["/quiet"], ["/S", "/norestart"], ["-QN", "/VerySilent", "-passive"]):
             with self.subTest(args=args):
                 result = self.group.run(args=args)
                 self.assert_ran_as_usual(result)
                 self.assertEqual([run["command_line"] for run in result.runs],
                                  [netsh_command_line(self.NAME)])
+        # Near misses of the flags, text, and values the tool might be
+        # thought to take: refused, naming the first, and nothing runs.
+        other_address = "10.0.0.1" if ADDRESS != "10.0.0.1" else "10.0.0.2"
+        for args in (["--helpful", "/hh", "-?x"], ["--versions", "--dry-run=no"],
+                     ["", "x y", '"q"'], ["Ethérnet", "日本語"], [TARGET_MAC, other_address],
+                     ["/quiet", "-v"]):
+            with self.subTest(args=args):
+                result = self.group.run(args=args)
+                self.assertEqual(result.status, 160, result)
+                self.assertEqual(result.stdout, b"", result)
+                self.assertEqual(result.runs, [], result)
+                named = next(arg for arg in args if arg != "/quiet")
+                shown = "".join(c if " " <= c <= "~" else f"<U+{ord(c):04X}>" for c in named)
+                self.assertTrue(result.stderr.decode().startswith(
+                    f'set-static-ip: unknown argument "{shown}"\n'), result)
 
     def test_netsh_that_succeeds_is_not_shown(self):
         # Its output is drained, all 4 MiB of each stream, and thrown away.

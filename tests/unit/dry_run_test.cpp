@@ -46,10 +46,12 @@ std::string report_of(FakePlatform& platform) {
 
 TEST(DryRun, ReportWhenTheAdapterIsThere) {
     FakePlatform platform;
-    platform.adapters = {adapter("Ethernet 2", target), adapter("Wi-Fi", near_miss_mac())};
+    platform.adapters = {adapter("Ethernet 2", target, {{"10.1.2.3", 24}, {"169.254.7.1", 16}}),
+                         adapter("Wi-Fi", near_miss_mac(), {{"192.168.1.20", 24}})};
     EXPECT_EQ(report_of(platform),
               header() + "match     \"Ethernet 2\" " + target +
                   "\n"
+                  "          has IPv4 10.1.2.3/24, 169.254.7.1/16\n"
                   "          would run: C:\\Windows\\system32\\netsh.exe\n"
                   "          command line: \"netsh\" interface ipv4 set address name= \"Ethernet "
                   "2\" static " +
@@ -187,7 +189,8 @@ TEST(DryRun, NetshNotThereIsShownAndTheDryRunStillEnds0) {
         platform.adapters = {adapter("Ethernet 2", target)};
         EXPECT_EQ(
             report_of(platform),
-            header() + "match     \"Ethernet 2\" " + target + "\n          would run: " + shown +
+            header() + "match     \"Ethernet 2\" " + target +
+                "\n          has no IPv4 address\n          would run: " + shown +
                 "\n"
                 "          command line: \"netsh\" interface ipv4 set address name= "
                 "\"Ethernet 2\" static " +

@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -30,8 +32,19 @@ class FakePlatform : public Platform {
     // launch failure. Unset: every run exits 0 and writes nothing.
     std::function<ChildResult(const std::string&, const std::string&)> on_run;
 
+    // What open_log() answers: a log whose appends are logged as
+    // "append <record>", or the failure given here.
+    LogOpening::Kind log_opening = LogOpening::Kind::opened;
+    std::string log_opening_description;
+    // Outcome of each append, in turn (nullopt: written); written once
+    // exhausted.
+    std::vector<std::optional<std::string>> append_results;
+    UtcTime time{2026, 12, 16, 23, 46, 34};
+    std::string computer = "PC-0815";
+
     // Everything that happened, in order: "list", "write <text>",
-    // "run <application> | <command line>", "exists <path>", "stderr <text>".
+    // "run <application> | <command line>", "exists <path>", "stderr <text>",
+    // "open_log <path>", "append <record>".
     std::vector<std::string> log;
     // The working directory of each run, in order.
     std::vector<std::string> run_directories;
@@ -110,6 +123,37 @@ class FakePlatform : public Platform {
     void write_stderr(std::string_view text) override {
         log.push_back("stderr " + std::string(text));
     }
+
+    LogOpening open_log(const std::string& path) override {
+        log.push_back("open_log " + path);
+        if (log_opening != LogOpening::Kind::opened) {
+            return {log_opening, log_opening_description, nullptr};
+        }
+        return {LogOpening::Kind::opened, {}, std::make_unique<File>(*this)};
+    }
+
+    UtcTime utc_time() override { return time; }
+
+    std::string computer_name() override { return computer; }
+
+  private:
+    class File final : public LogFile {
+      public:
+        explicit File(FakePlatform& platform) : platform_(platform) {}
+        std::optional<std::string> append(std::string_view record) override {
+            platform_.log.push_back("append " + std::string(record));
+            std::vector<std::optional<std::string>>& results = platform_.append_results;
+            if (results.empty()) {
+                return std::nullopt;
+            }
+            std::optional<std::string> result = results.front();
+            results.erase(results.begin());
+            return result;
+        }
+
+      private:
+        FakePlatform& platform_;
+    };
 };
 
 // A child that ended with `status` after writing `out` and `err`.
@@ -122,10 +166,12 @@ inline ChildResult child_result(std::uint32_t status, std::string_view out = {},
     return result;
 }
 
-inline AdapterEntry adapter(std::string name, std::optional<std::string> mac) {
+inline AdapterEntry adapter(std::string name, std::optional<std::string> mac,
+                            std::vector<Ipv4Address> ipv4 = {}) {
     AdapterEntry entry;
     entry.name = std::move(name);
     entry.mac = std::move(mac);
+    entry.ipv4 = std::move(ipv4);
     return entry;
 }
 

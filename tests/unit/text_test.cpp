@@ -91,5 +91,45 @@ TEST(Utf8Pieces, StrayContinuationBytesStillMakeProgress) {
     EXPECT_EQ(pieces[0].size(), 8u);
 }
 
+// ---- Text from outside, shown on one line ---------------------------------------
+
+struct ShownCase {
+    std::string text;
+    std::string ascii;     // ascii_text()
+    std::string one_line;  // one_line_text()
+};
+
+class ShownText : public ::testing::TestWithParam<ShownCase> {};
+
+TEST_P(ShownText, WritesWhatCouldHarmALineAsItsNumber) {
+    const ShownCase& c = GetParam();
+    EXPECT_EQ(ascii_text(c.text), c.ascii);
+    EXPECT_EQ(one_line_text(c.text), c.one_line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ShownText,
+    ::testing::Values(ShownCase{"", "", ""},
+                      ShownCase{"--dry-run /? ~\\\"", "--dry-run /? ~\\\"", "--dry-run /? ~\\\""},
+                      ShownCase{"a\tb\r\n\x7f", "a<U+0009>b<U+000D><U+000A><U+007F>",
+                                "a<U+0009>b<U+000D><U+000A><U+007F>"},
+                      ShownCase{std::string("\0x", 2), "<U+0000>x", "<U+0000>x"},
+                      ShownCase{"\x1b[2J", "<U+001B>[2J", "<U+001B>[2J"},
+                      ShownCase{"B\u00fcro\u2013LAN", "B<U+00FC>ro<U+2013>LAN",
+                                "B\u00fcro\u2013LAN"},
+                      ShownCase{"\u0085\u2028\u2029\u00a0", "<U+0085><U+2028><U+2029><U+00A0>",
+                                "<U+0085><U+2028><U+2029>\u00a0"},
+                      ShownCase{"\U0001F310", "<U+1F310>", "\U0001F310"},
+                      // Bytes that are not UTF-8 are U+FFFD each.
+                      ShownCase{"a\xff\xc3", "a<U+FFFD><U+FFFD>", "a\uFFFD\uFFFD"}));
+
+TEST(CodePointName, HasFourDigitsAtLeast) {
+    EXPECT_EQ(code_point_name(0), "U+0000");
+    EXPECT_EQ(code_point_name(0x2013), "U+2013");
+    EXPECT_EQ(code_point_name(0xFF0F), "U+FF0F");
+    EXPECT_EQ(code_point_name(0x1F310), "U+1F310");
+    EXPECT_EQ(code_point_name(0x10FFFF), "U+10FFFF");
+}
+
 }  // namespace
 }  // namespace ssip

@@ -1,4 +1,4 @@
-// The version line and the help text, with the values of this build.
+// The version text and the help text, with the values of this build.
 #include "usage.hpp"
 
 #include <gmock/gmock.h>
@@ -27,15 +27,53 @@ std::vector<std::string> lines_of(const std::string& text) {
     return lines;
 }
 
-TEST(VersionLine, NamesTheVersionAndTheBuiltInValues) {
-    EXPECT_EQ(version_line(), "set-static-ip " + std::string(settings::version) + ": adapter " +
-                                  std::string(settings::target_mac) + ", address " +
-                                  std::string(settings::static_ip) + ", mask " +
-                                  std::string(settings::subnet_mask) + "\n");
+// The longest value each setting may take: a line is measured as if it held
+// those, so another build's values cannot make it wrap.
+std::size_t width_for_every_build(const std::string& line) {
+    struct Setting {
+        std::string_view value;
+        std::size_t longest;
+    };
+    const Setting settings_shown[] = {
+        {settings::target_mac, 17},
+        {settings::static_ip, 15},
+        {settings::subnet_mask, 15},
+    };
+    std::size_t width = line.size();
+    for (const Setting& setting : settings_shown) {
+        if (line.find(setting.value) != std::string::npos) {
+            width += setting.longest - setting.value.size();
+        }
+    }
+    return width;
+}
+
+const std::string commit = "0123456789abcdef0123456789abcdef01234567";
+
+TEST(VersionText, NamesTheVersionTheCommitAndTheBuiltInValues) {
+    const std::string values = "adapter " + std::string(settings::target_mac) + ", address " +
+                               std::string(settings::static_ip) + ", mask " +
+                               std::string(settings::subnet_mask);
+    EXPECT_EQ(version_text(commit), "set-static-ip " + std::string(settings::version) +
+                                        " (commit " + commit + ")\n" + values + "\n");
+    // A build from sources without git names only its version.
+    EXPECT_EQ(version_text(""),
+              "set-static-ip " + std::string(settings::version) + "\n" + values + "\n");
     // The project's version, as CMake has it: numbers and dots. (std::regex:
     // GoogleTest's own regular expressions are simpler under Windows.)
     EXPECT_TRUE(std::regex_match(std::string(settings::version), std::regex("[0-9]+(\\.[0-9]+)+")))
         << settings::version;
+}
+
+TEST(VersionText, FitsEightyColumnsForEveryBuild) {
+    for (const std::string& line : lines_of(version_text(commit))) {
+        EXPECT_LE(width_for_every_build(line), 79u) << line;
+    }
+}
+
+TEST(VersionText, TheBuildsCommitIsAGitHashOrNone) {
+    const std::string built(source_commit());
+    EXPECT_TRUE(built.empty() || std::regex_match(built, std::regex("[0-9a-f]{40}"))) << built;
 }
 
 TEST(HelpText, SaysWhatTheToolDoesWithWhichValues) {
@@ -46,39 +84,24 @@ TEST(HelpText, SaysWhatTheToolDoesWithWhichValues) {
     }
     EXPECT_THAT(help, HasSubstr("netsh"));
     EXPECT_THAT(help, HasSubstr("elevated prompt"));
-    for (const char* flag : {"--dry-run", "--version", "/?", "/h", "-?", "-h", "--help"}) {
+    for (const char* flag : {"--dry-run", "--version", "/?", "/h", "-?", "-h", "--help", "-WhatIf",
+                             "--log FILE", "--log=FILE", "/log:FILE", "/quiet"}) {
         EXPECT_THAT(help, HasSubstr(flag));
     }
     const std::vector<std::string> lines = lines_of(help);
     EXPECT_THAT(lines, Contains(StartsWith("  0    ")));
     EXPECT_THAT(lines, Contains(StartsWith("  1    netsh refused")));
     EXPECT_THAT(lines, Contains(StartsWith("  101  the run had to stop")));
+    EXPECT_THAT(lines, Contains(StartsWith("  160  an argument was not understood")));
     EXPECT_EQ(help.back(), '\n');
 }
 
 TEST(HelpText, FitsOneScreenForEveryBuild) {
-    // The longest value each setting may take; a line is measured as if it
-    // held those, so another build's values cannot make it wrap.
-    struct Setting {
-        std::string_view value;
-        std::size_t longest;
-    };
-    const Setting settings_shown[] = {
-        {settings::target_mac, 17},
-        {settings::static_ip, 15},
-        {settings::subnet_mask, 15},
-    };
     const std::vector<std::string> lines = lines_of(help_text());
     EXPECT_LE(lines.size(), 20u);
     for (const std::string& line : lines) {
-        std::size_t width = line.size();
-        for (const Setting& setting : settings_shown) {
-            if (line.find(setting.value) != std::string::npos) {
-                width += setting.longest - setting.value.size();
-            }
-        }
         // 80 columns; a line of 80 would wrap and leave an empty line.
-        EXPECT_LE(width, 79u) << line;
+        EXPECT_LE(width_for_every_build(line), 79u) << line;
         EXPECT_EQ(line.find('\t'), std::string::npos) << line;
     }
 }

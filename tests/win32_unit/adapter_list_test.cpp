@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 
 #include "built_in_values.hpp"
@@ -36,11 +37,40 @@ class RecordChain {
             records_[records_.size() - 2].Next = &record;
         }
     }
+    // Gives the last record one more unicast address, of `family` (AF_INET
+    // or AF_INET6) with `bytes`, the socket address `length` bytes long
+    // (0: its family's size).
+    void add_address(ADDRESS_FAMILY family, const std::vector<BYTE>& bytes, UINT8 prefix_length,
+                     int length = 0) {
+        SOCKADDR_STORAGE& storage = sockets_.emplace_back();
+        if (family == AF_INET) {
+            auto& in = reinterpret_cast<sockaddr_in&>(storage);
+            in.sin_family = AF_INET;
+            std::copy_n(bytes.begin(), 4, reinterpret_cast<BYTE*>(&in.sin_addr));
+            length = length ? length : static_cast<int>(sizeof in);
+        } else {
+            auto& in6 = reinterpret_cast<sockaddr_in6&>(storage);
+            in6.sin6_family = AF_INET6;
+            std::copy_n(bytes.begin(), 16, reinterpret_cast<BYTE*>(&in6.sin6_addr));
+            length = length ? length : static_cast<int>(sizeof in6);
+        }
+        IP_ADAPTER_UNICAST_ADDRESS& unicast = unicasts_.emplace_back();
+        unicast.Address.lpSockaddr = reinterpret_cast<sockaddr*>(&storage);
+        unicast.Address.iSockaddrLength = length;
+        unicast.OnLinkPrefixLength = prefix_length;
+        IP_ADAPTER_UNICAST_ADDRESS** next = &records_.back().FirstUnicastAddress;
+        while (*next) {
+            next = &(*next)->Next;
+        }
+        *next = &unicast;
+    }
     const IP_ADAPTER_ADDRESSES* first() const { return records_.empty() ? nullptr : &records_[0]; }
 
   private:
     std::deque<std::wstring> names_;  // deques: adding never moves what is there
     std::deque<IP_ADAPTER_ADDRESSES> records_;
+    std::deque<SOCKADDR_STORAGE> sockets_;
+    std::deque<IP_ADAPTER_UNICAST_ADDRESS> unicasts_;
 };
 
 // ConvertInterfaceLuidToIndex stand-in: answers `status` from the
@@ -114,6 +144,29 @@ TEST(AdapterEntries, ANameThatIsNotUtf16FailsTheWholeListing) {
                      "failed to list network adapters: an adapter name is invalid UTF-16");
     }
     EXPECT_THAT(index.asked, ElementsAre(1001u));
+}
+
+TEST(AdapterEntries, TheUnicastIpv4AddressesWithTheirPrefixLengthsInRecordOrder) {
+    RecordChain chain;
+    chain.add(L"Ethernet 2", testing::target_bytes());
+    chain.add_address(AF_INET6, {0xFE, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, 64);
+    chain.add_address(AF_INET, {10, 1, 2, 3}, 24);
+    chain.add_address(AF_INET, {192, 0, 2, 255}, 32);
+    // Shorter than an IPv4 socket address: not one to read.
+    chain.add_address(AF_INET, {172, 16, 0, 1}, 12, 4);
+    chain.add_address(AF_INET, {0, 0, 0, 0}, 0);
+    chain.add(L"Wi-Fi", {1, 2, 3, 4, 5, 6});
+    chain.add_address(AF_INET6, {0xFE, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2}, 64);
+    ScriptedIndex index;
+    const std::vector<AdapterEntry> entries =
+        win32::adapter_entries(chain.first(), index.function());
+    ASSERT_EQ(entries.size(), 2u);
+    std::vector<std::string> shown;
+    for (const Ipv4Address& address : entries[0].ipv4) {
+        shown.push_back(address.address + "/" + std::to_string(address.prefix_length));
+    }
+    EXPECT_THAT(shown, ElementsAre("10.1.2.3/24", "192.0.2.255/32", "0.0.0.0/0"));
+    EXPECT_THAT(entries[1].ipv4, IsEmpty());
 }
 
 // A platform whose adapter list is the synthetic chain under the real

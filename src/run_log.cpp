@@ -1,0 +1,124 @@
+#include "run_log.hpp"
+
+#include <utility>
+
+#include "adapter_scan.hpp"
+#include "failure.hpp"
+#include "netsh_output.hpp"
+#include "text.hpp"
+#include "usage.hpp"
+
+namespace ssip {
+
+namespace {
+
+std::unique_ptr<LogFile> opened_log(Platform& platform, const std::string& path) {
+    LogOpening opening = platform.open_log(path);
+    std::string_view before = "cannot open the log \"";
+    std::string_view after = "\": ";
+    switch (opening.kind) {
+        case LogOpening::Kind::opened:
+            return std::move(opening.file);
+        case LogOpening::Kind::reparse_point:
+            before = "the log \"";
+            after =
+                "\" is a symbolic link, junction or other reparse point, which the tool does "
+                "not write through";
+            break;
+        case LogOpening::Kind::not_a_file:
+            before = "the log \"";
+            after = "\" is not a regular file but ";
+            break;
+        case LogOpening::Kind::failed:
+            break;
+    }
+    // The path in a diagnostic, which goes to a console: ASCII only.
+    throw Failure(joined({before, ascii_text(path), after, opening.description}));
+}
+
+}  // namespace
+
+std::string iso_time(const UtcTime& time) {
+    // Each field's value and where its last digit goes. (Not snprintf:
+    // MinGW-w64's own printf would come with it.)
+    std::string text = "0000-00-00T00:00:00Z";
+    const std::pair<int, std::size_t> fields[] = {{time.year, 3},    {time.month, 6},
+                                                  {time.day, 9},     {time.hour, 12},
+                                                  {time.minute, 15}, {time.second, 18}};
+    for (auto [value, at] : fields) {
+        for (; value > 0; value /= 10) {
+            text[at--] = static_cast<char>('0' + value % 10);
+        }
+    }
+    return text;
+}
+
+RunLog::RunLog(Platform& platform, const std::string& path, const std::vector<std::string>& args,
+               bool dry_run)
+    : path_(path),
+      prefix_(joined(
+          {iso_time(platform.utc_time()), " ", one_line_text(platform.computer_name()), " "})) {
+    file_ = opened_log(platform, path);
+    add_line({version_name(source_commit()), dry_run ? ": dry run, nothing is changed" : ": run"});
+    add_line({"built in: ", built_in_values()});
+    std::string arguments = "arguments:";
+    for (const std::string& arg : args) {
+        arguments += joined({" \"", one_line_text(arg), "\""});
+    }
+    add_line({arguments});
+}
+
+void RunLog::add_line(std::initializer_list<std::string_view> parts) {
+    record_ += prefix_;
+    for (const std::string_view part : parts) {
+        record_ += part;
+    }
+    record_ += '\n';
+}
+
+void RunLog::listed(const std::vector<AdapterEntry>& adapters) {
+    bool matched = false;
+    for (const AdapterEntry& adapter : adapters) {
+        if (is_target(adapter)) {
+            matched = true;
+            add_line({"match \"", one_line_text(adapter.name), "\" has ", ipv4_text(adapter)});
+        }
+    }
+    if (!matched) {
+        add_line({"no adapter matches (", decimal(adapters.size()), " listed)"});
+    }
+}
+
+void RunLog::netsh_refused(std::string_view name, std::uint32_t status, std::string_view words) {
+    add_line({"netsh refused the change for \"", one_line_text(name), "\" with exit status ",
+              exit_status_text(status)});
+    std::string_view rest = trim_blank_lines(words);
+    while (!rest.empty()) {
+        const std::size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        if (!line.empty()) {
+            add_line({"netsh: ", one_line_text(line)});
+        }
+    }
+}
+
+void RunLog::stopped(std::string_view what, std::string_view detail) noexcept {
+    try {
+        add_line({"stopped: ", one_line_text(what), one_line_text(detail)});
+    } catch (...) {
+        // No memory for it: the record still ends with the status.
+    }
+}
+
+void RunLog::finish(int status) {
+    add_line({"exit status ", decimal(static_cast<std::uint64_t>(status))});
+    if (const std::optional<std::string> error = file_->append(record_)) {
+        throw Failure(joined({"cannot write the log \"", ascii_text(path_), "\": ", *error}));
+    }
+}
+
+}  // namespace ssip

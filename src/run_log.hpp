@@ -1,0 +1,71 @@
+// --log FILE: the record a run appends to FILE, for whoever deploys the tool
+// to many machines and wants to know afterwards what each run found and did.
+//
+// Every line of a record starts with the same UTC time and the computer's
+// name, so that a collector can take lines one at a time and a fleet's logs
+// sort by time:
+//
+//   2026-12-16T23:46:34Z PC-0815 set-static-ip 1.0.0 (commit <hash>): run
+//   2026-12-16T23:46:34Z PC-0815 built in: adapter <mac>, address <a>, mask <m>
+//   2026-12-16T23:46:34Z PC-0815 arguments: "--log" "C:\Windows\Logs\ssip.log"
+//   2026-12-16T23:46:34Z PC-0815 match "Ethernet 2" has IPv4 10.1.2.3/24
+//   2026-12-16T23:46:34Z PC-0815 netsh refused the change for "Ethernet 2" with exit status 1
+//   2026-12-16T23:46:34Z PC-0815 netsh: The requested operation requires elevation ...
+//   2026-12-16T23:46:34Z PC-0815 exit status 1
+//
+// The first line says "dry run, nothing is changed" instead of "run" for a
+// dry run. Each matching adapter has its line with the addresses the
+// listing gave (before any change, ipv4_text()); when none matched,
+// "no adapter matches (<n> listed)". A run that stopped says why
+// ("stopped: <reason>") before its status. Texts from outside (arguments,
+// names, netsh's words) are shown with control characters as <U+XXXX>.
+//
+// The record is built in memory and appended with one write when the run
+// ends: runs at the same time append whole records, never mixed lines.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform.hpp"
+
+namespace ssip {
+
+// "2026-12-16T23:46:34Z".
+std::string iso_time(const UtcTime& time);
+
+class RunLog {
+  public:
+    // Opens the log at `path` before anything is listed and starts the
+    // record. Throws Failure when the time stamp cannot be made or the log
+    // cannot be opened (a reparse point and anything but a regular file
+    // are refused): then nothing has been done.
+    RunLog(Platform& platform, const std::string& path, const std::vector<std::string>& args,
+           bool dry_run);
+
+    // The adapters as listed, before anything is changed.
+    void listed(const std::vector<AdapterEntry>& adapters);
+    // netsh refused the change for `name` with `status`, saying `words`.
+    void netsh_refused(std::string_view name, std::uint32_t status, std::string_view words);
+    // Why the run stopped early. Never throws: it is called on the way out.
+    void stopped(std::string_view what, std::string_view detail) noexcept;
+
+    // Ends the record with the exit status and appends it. Throws Failure
+    // when it cannot be written.
+    void finish(int status);
+
+  private:
+    // The parts on one line of the record, after the time and the computer.
+    void add_line(std::initializer_list<std::string_view> parts);
+
+    std::string path_;
+    std::unique_ptr<LogFile> file_;
+    std::string prefix_;  // "<time> <computer> "
+    std::string record_;
+};
+
+}  // namespace ssip
