@@ -187,14 +187,14 @@ TEST(DryRun, NetshNotThereIsShownAndTheDryRunStillEnds0) {
         platform.system_dir = system_dir;
         platform.files = {"C:\\tools\\netsh.exe", "C:\\Windows\\netsh.exe"};
         platform.adapters = {adapter("Ethernet 2", target)};
-        EXPECT_EQ(
-            report_of(platform),
-            header() + "match     \"Ethernet 2\" " + target +
-                "\n          has no IPv4 address\n          would run: " + shown +
-                "\n"
-                "          command line: \"netsh\" interface ipv4 set address name= "
-                "\"Ethernet 2\" static " +
-                address + " " + mask + "\n1 of 1 adapter matches: a real run runs netsh once.\n");
+        EXPECT_EQ(report_of(platform),
+                  header() + "match     \"Ethernet 2\" " + target +
+                      "\n          has no IPv4 address\n          would run: " + shown +
+                      "\n"
+                      "          command line: \"netsh\" interface ipv4 set address name= "
+                      "\"Ethernet 2\" static " +
+                      address + " " + mask +
+                      "\n1 of 1 adapter matches: a real run runs netsh once.\n");
     }
 }
 
