@@ -1,11 +1,11 @@
 #include "adapter_scan.hpp"
 
-#include <vector>
-
+#include "adapter_listing.hpp"
+#include "adapter_state.hpp"
+#include "change_confirmation.hpp"
 #include "netsh_command.hpp"
 #include "settings.hpp"
 #include "standard_output.hpp"
-#include "text.hpp"
 
 namespace ssip {
 
@@ -21,46 +21,46 @@ std::string announcement_line(std::string_view name, std::string_view address,
     return line;
 }
 
-bool is_target(const AdapterEntry& adapter) {
-    return adapter.mac && *adapter.mac == settings::target_mac;
-}
+namespace {
 
-std::string ipv4_text(const AdapterEntry& adapter) {
-    if (adapter.ipv4.empty()) {
-        return "no IPv4 address";
-    }
-    std::string text = "IPv4 ";
-    for (const Ipv4Address& address : adapter.ipv4) {
-        if (&address != &adapter.ipv4.front()) {
-            text += ", ";
-        }
-        text += address.address;
-        text += '/';
-        text += decimal(address.prefix_length);
-    }
-    return text;
-}
-
-bool run_scan(Platform& platform, RunLog* log) {
+// netsh for one matching adapter, and whether the change took.
+bool configure(Platform& platform, const AdapterEntry& adapter, RunLog* log) {
     const std::string static_ip{settings::static_ip};
-
-    const std::vector<AdapterEntry> adapters = platform.list_adapters();
-    if (log) {
-        log->listed(adapters);
+    print_stdout(platform, announcement_line(adapter.name, static_ip, settings::subnet_mask));
+    if (const std::optional<NetshRefusal> refusal =
+            set_adapter_address(platform, adapter.name, static_ip)) {
+        if (log) {
+            log->netsh_refused(adapter.name, refusal->exit_status, refusal->words);
+        }
+        return false;
     }
+    const Verdict verdict = confirm_change(platform, adapter.luid);
+    if (log) {
+        log->verdict(adapter.name, verdict);
+    }
+    if (!change_taken(verdict)) {
+        platform.write_stderr(not_taken_report(adapter.name, verdict));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool run_scan(Platform& platform, RunLog* log, const ScanOptions& options) {
+    const Listing listing = list_for_run(platform, options.wait_seconds, log);
     bool every_change_taken = true;
-    for (const AdapterEntry& adapter : adapters) {
+    for (const AdapterEntry& adapter : listing.adapters) {
         if (!is_target(adapter)) {
             continue;
         }
-        print_stdout(platform, announcement_line(adapter.name, static_ip, settings::subnet_mask));
-        if (const std::optional<NetshRefusal> refusal =
-                set_adapter_address(platform, adapter.name, static_ip)) {
-            every_change_taken = false;
+        if (options.if_needed && as_a_run_leaves_it(standing_of(adapter))) {
             if (log) {
-                log->netsh_refused(adapter.name, refusal->exit_status, refusal->words);
+                log->already_as_asked(adapter.name);
             }
+            continue;
         }
+        every_change_taken = configure(platform, adapter, log) && every_change_taken;
     }
     return every_change_taken;
 }

@@ -1,7 +1,8 @@
 // The adapter scan: list the adapters, pick those whose hardware address is
-// the target, announce each one and hand it to netsh.
+// the target, announce each one, hand it to netsh and confirm the change.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,18 +20,21 @@ namespace ssip {
 std::string announcement_line(std::string_view name, std::string_view address,
                               std::string_view mask);
 
-// True when the adapter's hardware-address text is the target's, byte for
-// byte: an adapter without one never matches.
-bool is_target(const AdapterEntry& adapter);
+// What a run was asked for besides the change itself.
+struct ScanOptions {
+    // --if-needed: an adapter already as a run leaves it is left alone: no
+    // line, no netsh.
+    bool if_needed = false;
+    // --wait: how long to wait for a matching adapter (list_for_run()).
+    std::optional<unsigned> wait_seconds;
+};
 
-// "IPv4 10.1.2.3/24, 169.254.7.1/16": the adapter's IPv4 addresses with
-// their prefix lengths, in list order; "no IPv4 address" when it has none.
-std::string ipv4_text(const AdapterEntry& adapter);
-
-// Walks the adapter list once and configures every match in list order,
-// going on past a netsh that refused the change. Returns false when netsh
-// refused it for some adapter; throws Failure when the run must end early.
-// With a log, the list and each refusal are added to its record.
-bool run_scan(Platform& platform, RunLog* log = nullptr);
+// Walks the adapter list once and configures every match in list order:
+// the announcement line, netsh, then the confirmation (change_confirmation.hpp).
+// A change netsh refused, or one the adapter does not show, is reported on
+// standard error and the walk goes on. Returns false when some change did
+// not take; throws Failure when the run must end early. With a log, the
+// list, each refusal and each verdict are added to its record.
+bool run_scan(Platform& platform, RunLog* log = nullptr, const ScanOptions& options = {});
 
 }  // namespace ssip

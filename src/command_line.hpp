@@ -14,6 +14,7 @@ namespace ssip {
 
 enum class Request {
     run,      // no flag: configure every matching adapter
+    check,    // --check: whether every matching adapter is as a run leaves it
     dry_run,  // --dry-run, -dry-run, /dry-run, -WhatIf, /WhatIf: show what a run would do
     version,  // --version, -version, /version: the version and the built-in values
     help,     // /?, /h, /help, -?, -h, -help, --help: the usage
@@ -23,6 +24,10 @@ struct CommandLine {
     Request request = Request::run;
     // --log FILE, --log=FILE or /log:FILE: where the run's record is appended.
     std::optional<std::string> log_path;
+    // --if-needed: leave alone an adapter that is already as a run leaves it.
+    bool if_needed = false;
+    // --wait SECONDS (1 to 3600): how long to wait for a matching adapter.
+    std::optional<unsigned> wait_seconds;
     // The diagnostic for the first argument that is not understood, line
     // feeds included; when there is one, nothing else counts.
     std::string refusal;

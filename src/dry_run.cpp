@@ -4,7 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "adapter_scan.hpp"
+#include "adapter_listing.hpp"
+#include "adapter_state.hpp"
 #include "netsh_command.hpp"
 #include "settings.hpp"
 #include "standard_output.hpp"
@@ -33,6 +34,10 @@ void append_netsh(Platform& platform, std::string& report, const AdapterEntry& a
     report += indent;
     report += "has ";
     report += ipv4_text(adapter);
+    report += '\n';
+    report += indent;
+    report += as_a_run_leaves_it(standing_of(adapter)) ? "already as a run leaves it (--if-needed skips it)"
+                                           : "not as a run leaves it";
     report += '\n';
     report += indent;
     report += "would run: ";
@@ -69,11 +74,8 @@ std::string dry_run_summary(std::size_t matches, std::size_t adapters) {
     return line;
 }
 
-void run_dry(Platform& platform, RunLog* log) {
-    const std::vector<AdapterEntry> adapters = platform.list_adapters();
-    if (log) {
-        log->listed(adapters);
-    }
+void run_dry(Platform& platform, RunLog* log, std::optional<unsigned> wait_seconds) {
+    const std::vector<AdapterEntry> adapters = list_for_run(platform, wait_seconds, log).adapters;
 
     std::string report = "set-static-ip ";
     report += settings::version;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "platform.hpp"
@@ -21,6 +22,7 @@ std::string dry_run_summary(std::size_t matches, std::size_t adapters);
 //   Looking for <mac> to set <address> mask <mask>.
 //   match     "<name>" <mac>
 //             has <ipv4_text(), what the listing gave>
+//             already as a run leaves it (--if-needed skips it) | not as a run leaves it
 //             would run: <the system directory's netsh.exe>
 //             command line: <the command line the real run starts>
 //   no match  "<name>" <mac, or "(no hardware address)">
@@ -29,7 +31,9 @@ std::string dry_run_summary(std::size_t matches, std::size_t adapters);
 // Adapters are in list order, names as they are. When netsh.exe is not
 // there, the "would run:" line says so, with the path, and the report goes
 // on. Throws Failure when the run must stop (the listing, or a failed write
-// of the report). With a log, the list is added to its record.
-void run_dry(Platform& platform, RunLog* log = nullptr);
+// of the report). With a log, the list is added to its record. With
+// `wait_seconds`, it waits for a match as a run does (list_for_run()).
+void run_dry(Platform& platform, RunLog* log = nullptr,
+             std::optional<unsigned> wait_seconds = std::nullopt);
 
 }  // namespace ssip

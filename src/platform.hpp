@@ -5,6 +5,7 @@
 // that talks to Win32. All text crossing the seam is UTF-8.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,10 +16,22 @@
 
 namespace ssip {
 
+// Where duplicate address detection stands for an address (the system's
+// IP_DAD_STATE). Only a preferred address is in use; a tentative one is
+// still being checked, and a duplicate one was found on another device.
+enum class DadState {
+    invalid,
+    tentative,
+    duplicate,
+    deprecated,
+    preferred,
+};
+
 // One IPv4 address of an adapter, as the system lists it.
 struct Ipv4Address {
     std::string address;         // dotted decimal
     unsigned prefix_length = 0;  // of its on-link prefix: 24 for a mask of 255.255.255.0
+    DadState dad_state = DadState::preferred;
 };
 
 // One network adapter as the system lists it: what the scan needs of it.
@@ -26,6 +39,11 @@ struct AdapterEntry {
     std::string name;                // friendly name
     std::optional<std::string> mac;  // format_mac()'s text; absent when the adapter has none
     std::vector<Ipv4Address> ipv4;   // its unicast IPv4 addresses, in the system's order
+    // The interface's locally unique identifier: the same adapter in a
+    // later listing, whatever it is called by then.
+    std::uint64_t luid = 0;
+    bool connected = false;     // its operational status is up
+    bool dhcp_enabled = false;  // DHCP for IPv4 is on
 };
 
 // What became of a write to standard output. The rules for what to do about
@@ -116,6 +134,12 @@ class Platform {
     // This computer's name (its DNS host name). Throws Failure when the
     // system cannot say.
     virtual std::string computer_name() = 0;
+
+    // Milliseconds since some fixed moment, never going back: for the
+    // bounds of the waits below.
+    virtual std::uint64_t monotonic_ms() = 0;
+    // Waits `milliseconds` before the run goes on.
+    virtual void pause_ms(unsigned milliseconds) = 0;
 };
 
 // The real operating system. Only available in the Windows build.

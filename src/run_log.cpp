@@ -2,7 +2,9 @@
 
 #include <utility>
 
-#include "adapter_scan.hpp"
+#include "adapter_listing.hpp"
+#include "adapter_state.hpp"
+#include "change_confirmation.hpp"
 #include "failure.hpp"
 #include "netsh_output.hpp"
 #include "text.hpp"
@@ -54,12 +56,12 @@ std::string iso_time(const UtcTime& time) {
 }
 
 RunLog::RunLog(Platform& platform, const std::string& path, const std::vector<std::string>& args,
-               bool dry_run)
+               std::string_view what)
     : path_(path),
       prefix_(joined(
           {iso_time(platform.utc_time()), " ", one_line_text(platform.computer_name()), " "})) {
     file_ = opened_log(platform, path);
-    add_line({version_name(source_commit()), dry_run ? ": dry run, nothing is changed" : ": run"});
+    add_line({version_name(source_commit()), ": ", what});
     add_line({"built in: ", built_in_values()});
     std::string arguments = "arguments:";
     for (const std::string& arg : args) {
@@ -76,17 +78,53 @@ void RunLog::add_line(std::initializer_list<std::string_view> parts) {
     record_ += '\n';
 }
 
-void RunLog::listed(const std::vector<AdapterEntry>& adapters) {
+void RunLog::listed(const Listing& listing) {
+    const std::string waited = decimal(listing.waited_seconds);
     bool matched = false;
-    for (const AdapterEntry& adapter : adapters) {
+    for (const AdapterEntry& adapter : listing.adapters) {
         if (is_target(adapter)) {
             matched = true;
             add_line({"match \"", one_line_text(adapter.name), "\" has ", ipv4_text(adapter)});
         }
     }
     if (!matched) {
-        add_line({"no adapter matches (", decimal(adapters.size()), " listed)"});
+        add_line({"no adapter matches (", decimal(listing.adapters.size()), " listed)",
+                  listing.waited ? " after waiting " : "", listing.waited ? waited : "",
+                  listing.waited ? " s" : ""});
+    } else if (listing.waited) {
+        add_line({"waited ", waited, " s for a matching adapter"});
     }
+}
+
+void RunLog::already_as_asked(std::string_view name) {
+    add_line({"already as asked \"", one_line_text(name), "\": netsh not run"});
+}
+
+void RunLog::verdict(std::string_view name, const Verdict& verdict) {
+    const std::string shown = one_line_text(name);
+    const std::string why = one_line_text(verdict_text(verdict));
+    switch (verdict.kind) {
+        case Verdict::Kind::confirmed:
+            add_line({"confirmed \"", shown, "\": ", why});
+            break;
+        case Verdict::Kind::detection_running:
+            add_line({"confirmed \"", shown, "\": ", why,
+                      "; duplicate address detection was still running"});
+            break;
+        case Verdict::Kind::not_connected:
+            add_line({"not connected \"", shown, "\": ", why,
+                      "; the address takes effect once it is connected"});
+            break;
+        case Verdict::Kind::not_confirmed:
+        case Verdict::Kind::gone:
+            add_line({"not confirmed \"", shown, "\": ", why});
+            break;
+    }
+}
+
+void RunLog::checked(std::string_view name, bool as_asked, std::string_view why) {
+    add_line({as_asked ? "as asked \"" : "differs \"", one_line_text(name), "\": ",
+              one_line_text(why)});
 }
 
 void RunLog::netsh_refused(std::string_view name, std::uint32_t status, std::string_view words) {

@@ -13,12 +13,27 @@
 //   2026-12-16T23:46:34Z PC-0815 netsh: The requested operation requires elevation ...
 //   2026-12-16T23:46:34Z PC-0815 exit status 1
 //
-// The first line says "dry run, nothing is changed" instead of "run" for a
-// dry run. Each matching adapter has its line with the addresses the
+// The first line names what was asked: "run", "run, only where needed"
+// (--if-needed), "check, nothing is changed" or "dry run, nothing is
+// changed". Each matching adapter has its line with the addresses the
 // listing gave (before any change, ipv4_text()); when none matched,
-// "no adapter matches (<n> listed)". A run that stopped says why
-// ("stopped: <reason>") before its status. Texts from outside (arguments,
-// names, netsh's words) are shown with control characters as <U+XXXX>.
+// "no adapter matches (<n> listed)", with " after waiting <s> s" when
+// --wait gave up, and "waited <s> s for a matching adapter" when one came
+// while it waited. Then, for each match, what became of it:
+//
+//   already as asked "<name>": netsh not run         (--if-needed)
+//   netsh refused the change for "<name>" ...         (and netsh's words)
+//   confirmed "<name>": has IPv4 <address>/<prefix>
+//   confirmed "<name>": has IPv4 ... (tentative); duplicate address detection was still running
+//   not connected "<name>": has ...; the address takes effect once it is connected
+//   not confirmed "<name>": has IPv4 10.1.2.3/24, DHCP on
+//   not confirmed "<name>": another device on the network already uses <address>
+//   not confirmed "<name>": it is no longer listed
+//   as asked "<name>": has ...  /  differs "<name>": has ...   (--check)
+//
+// A run that stopped says why ("stopped: <reason>") before its status.
+// Texts from outside (arguments, names, netsh's words) are shown with
+// control characters as <U+XXXX>.
 //
 // The record is built in memory and appended with one write when the run
 // ends: runs at the same time append whole records, never mixed lines.
@@ -35,6 +50,9 @@
 
 namespace ssip {
 
+struct Listing;
+struct Verdict;
+
 // "2026-12-16T23:46:34Z".
 std::string iso_time(const UtcTime& time);
 
@@ -44,13 +62,20 @@ class RunLog {
     // record. Throws Failure when the time stamp cannot be made or the log
     // cannot be opened (a reparse point and anything but a regular file
     // are refused): then nothing has been done.
+    // `what` is what was asked, as the first line names it ("run", ...).
     RunLog(Platform& platform, const std::string& path, const std::vector<std::string>& args,
-           bool dry_run);
+           std::string_view what);
 
-    // The adapters as listed, before anything is changed.
-    void listed(const std::vector<AdapterEntry>& adapters);
+    // The adapters as listed, before anything is changed, and the wait.
+    void listed(const Listing& listing);
+    // --if-needed left `name` alone.
+    void already_as_asked(std::string_view name);
     // netsh refused the change for `name` with `status`, saying `words`.
     void netsh_refused(std::string_view name, std::uint32_t status, std::string_view words);
+    // What the adapter showed after netsh exited 0.
+    void verdict(std::string_view name, const Verdict& verdict);
+    // --check's answer for `name`: as a run leaves it or not, and why.
+    void checked(std::string_view name, bool as_asked, std::string_view why);
     // Why the run stopped early. Never throws: it is called on the way out.
     void stopped(std::string_view what, std::string_view detail) noexcept;
 

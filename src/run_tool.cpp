@@ -4,6 +4,7 @@
 #include <new>
 #include <optional>
 
+#include "adapter_check.hpp"
 #include "adapter_scan.hpp"
 #include "command_line.hpp"
 #include "dry_run.hpp"
@@ -16,8 +17,20 @@ namespace ssip {
 
 namespace {
 
-// Help and the version touch nothing and write no record. A run and a dry
-// run open the log (when asked for) before anything is listed.
+// What the record's first line says was asked.
+std::string_view record_title(const CommandLine& command) {
+    switch (command.request) {
+        case Request::check:
+            return "check, nothing is changed";
+        case Request::dry_run:
+            return "dry run, nothing is changed";
+        default:
+            return command.if_needed ? "run, only where needed" : "run";
+    }
+}
+
+// Help and the version touch nothing and write no record. A run, a check
+// and a dry run open the log (when asked for) before anything is listed.
 int run_request(Platform& platform, const CommandLine& command,
                 const std::vector<std::string>& args, std::optional<RunLog>& log) {
     switch (command.request) {
@@ -27,20 +40,24 @@ int run_request(Platform& platform, const CommandLine& command,
         case Request::version:
             print_stdout(platform, version_text(source_commit()));
             return exit_success;
+        case Request::check:
         case Request::dry_run:
         case Request::run:
             break;
     }
-    const bool dry_run = command.request == Request::dry_run;
     if (command.log_path) {
-        log.emplace(platform, *command.log_path, args, dry_run);
+        log.emplace(platform, *command.log_path, args, record_title(command));
     }
     RunLog* record = log ? &*log : nullptr;
-    if (dry_run) {
-        run_dry(platform, record);
-        return exit_success;
+    bool done = true;
+    if (command.request == Request::dry_run) {
+        run_dry(platform, record, command.wait_seconds);
+    } else if (command.request == Request::check) {
+        done = run_check(platform, record, command.wait_seconds);
+    } else {
+        done = run_scan(platform, record, {command.if_needed, command.wait_seconds});
     }
-    return run_scan(platform, record) ? exit_success : exit_netsh_failed;
+    return done ? exit_success : exit_not_done;
 }
 
 // stop_run(), and the reason in the record when the log is open.

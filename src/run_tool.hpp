@@ -11,7 +11,9 @@
 namespace ssip {
 
 inline constexpr int exit_success = 0;
-inline constexpr int exit_netsh_failed = 1;  // netsh refused the change for some adapter
+// netsh refused the change for some adapter, or the adapter does not hold
+// the address afterwards; after --check: a run would change something.
+inline constexpr int exit_not_done = 1;
 inline constexpr int exit_stopped = 101;     // the run had to stop; the reason is on stderr
 // ERROR_BAD_ARGUMENTS, which Task Scheduler and deployment consoles show as
 // "One or more arguments are not correct": an argument was not understood,
@@ -20,12 +22,12 @@ inline constexpr int exit_bad_arguments = 160;
 
 // The whole run, as the entry point has it, for the arguments after the program name
 // (UTF-8): help or the version printed, the dry run, or the scan, with the
-// record of --log. An argument that is not understood is refused on
+// record of --log; --check. An argument that is not understood is refused on
 // standard error with exit_bad_arguments before anything else. Whatever
 // ends a run early (a Failure, no memory, any other exception) is written to
 // standard error as "set-static-ip: <reason>" and answered with
-// exit_stopped. Otherwise exit_success, or exit_netsh_failed when netsh
-// refused some change. The log's record ends with that status; one that
+// exit_stopped. Otherwise exit_success, or exit_not_done when some change
+// did not take (or, for --check, a run would change something). The log's record ends with that status; one that
 // cannot be written makes it exit_stopped.
 int run_tool(Platform& platform, const std::vector<std::string>& args) noexcept;
 

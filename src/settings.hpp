@@ -6,6 +6,7 @@
 // SET_STATIC_IP_* settings.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 // The project's version, from CMake's project(); there is no default, so a
@@ -33,5 +34,25 @@ inline constexpr std::string_view version = SET_STATIC_IP_VERSION;
 inline constexpr std::string_view target_mac = SET_STATIC_IP_TARGET_MAC;
 inline constexpr std::string_view static_ip = SET_STATIC_IP_ADDRESS;
 inline constexpr std::string_view subnet_mask = SET_STATIC_IP_MASK;
+
+// The number of one bits in a dotted-decimal mask: its prefix length, since
+// the build accepts only masks whose one bits come first.
+constexpr unsigned prefix_length_of(std::string_view mask) {
+    unsigned ones = 0;
+    unsigned octet = 0;
+    for (std::size_t i = 0; i <= mask.size(); ++i) {
+        if (i == mask.size() || mask[i] == '.') {
+            for (; octet != 0; octet >>= 1) {
+                ones += octet & 1;
+            }
+        } else {
+            octet = octet * 10 + static_cast<unsigned>(mask[i] - '0');
+        }
+    }
+    return ones;
+}
+
+// 24 for 255.255.255.0: how the system lists the built-in address once set.
+inline constexpr unsigned prefix_length = prefix_length_of(subnet_mask);
 
 }  // namespace ssip::settings

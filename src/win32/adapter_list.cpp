@@ -23,6 +23,22 @@ std::string dotted_decimal(const IN_ADDR& address) {
     return text;
 }
 
+DadState dad_state(IP_DAD_STATE state) {
+    switch (state) {
+        case IpDadStateTentative:
+            return DadState::tentative;
+        case IpDadStateDuplicate:
+            return DadState::duplicate;
+        case IpDadStateDeprecated:
+            return DadState::deprecated;
+        case IpDadStatePreferred:
+            return DadState::preferred;
+        case IpDadStateInvalid:
+            break;
+    }
+    return DadState::invalid;
+}
+
 // The adapter's unicast IPv4 addresses, in the record's order. (Not
 // inet_ntop: that is ws2_32's, a DLL the tool does not otherwise load.)
 std::vector<Ipv4Address> ipv4_addresses(const IP_ADAPTER_ADDRESSES& adapter) {
@@ -36,7 +52,8 @@ std::vector<Ipv4Address> ipv4_addresses(const IP_ADAPTER_ADDRESSES& adapter) {
             continue;
         }
         const auto* in = reinterpret_cast<const sockaddr_in*>(socket_address.lpSockaddr);
-        addresses.push_back({dotted_decimal(in->sin_addr), unicast->OnLinkPrefixLength});
+        addresses.push_back({dotted_decimal(in->sin_addr), unicast->OnLinkPrefixLength,
+                             dad_state(unicast->DadState)});
     }
     return addresses;
 }
@@ -62,6 +79,10 @@ AdapterEntry adapter_entry(const IP_ADAPTER_ADDRESSES& adapter, const LuidToInde
 
     entry.mac = format_mac(adapter.PhysicalAddress, adapter.PhysicalAddressLength);
     entry.ipv4 = ipv4_addresses(adapter);
+    entry.luid = adapter.Luid.Value;
+    entry.connected = adapter.OperStatus == IfOperStatusUp;
+    // IP_ADAPTER_DHCP_ENABLED is DHCP for IPv4 (DHCPv6 has a flag of its own).
+    entry.dhcp_enabled = (adapter.Flags & IP_ADAPTER_DHCP_ENABLED) != 0;
     return entry;
 }
 

@@ -5,6 +5,7 @@
 #include "win32/adapter_list.hpp"
 #include "win32/child_process.hpp"
 #include "win32/child_text.hpp"
+#include "win32/clock.hpp"
 #include "win32/log_file.hpp"
 #include "win32/log_stamp.hpp"
 #include "win32/paths.hpp"
@@ -43,6 +44,10 @@ class SystemPlatform final : public Platform {
     UtcTime utc_time() override { return win32::utc_now(); }
 
     std::string computer_name() override { return win32::computer_name(); }
+
+    std::uint64_t monotonic_ms() override { return win32::monotonic_ms(); }
+
+    void pause_ms(unsigned milliseconds) override { win32::pause_ms(milliseconds); }
 };
 
 }  // namespace

@@ -76,8 +76,8 @@ TEST(Scan, EveryMatchIsHandledInListOrder) {
     };
     EXPECT_TRUE(run_scan(platform));
     EXPECT_THAT(platform.events(),
-                ElementsAre("list", "write " + line_for("First"), "run " + run_for("First"),
-                            "write " + line_for("Second"), "run " + run_for("Second")));
+                ElementsAre("list", "write " + line_for("First"), "run " + run_for("First"), "list",
+                            "write " + line_for("Second"), "run " + run_for("Second"), "list"));
 }
 
 TEST(Scan, ListingFailureEndsTheRunBeforeAnyOutput) {
@@ -146,6 +146,52 @@ TEST(Scan, NameReachesNetshAsOneArgument) {
     run_scan(platform);
     EXPECT_THAT(platform.entries_with_prefix("run "),
                 ElementsAre(HasSubstr(" name= \"LAN \\\"x\\\" \\\\\" static ")));
+}
+
+}  // namespace
+}  // namespace ssip
+
+namespace ssip {
+namespace {
+
+// --if-needed: an adapter already as a run leaves it gets no line and no
+// netsh; the others are changed and confirmed as in a plain run.
+TEST(IfNeeded, ChangesOnlyWhatNeedsIt) {
+    FakePlatform platform;
+    platform.adapters = {testing::connected(testing::as_set(adapter("Done", target))),
+                         testing::connected(adapter("New", target, {{"10.1.2.3", 24}}))};
+    testing::netsh_sets_the_address(platform);
+    RunLog log(platform, "x.log", {}, "run, only where needed");
+    EXPECT_TRUE(run_scan(platform, &log, {true, std::nullopt}));
+    log.finish(0);
+    EXPECT_THAT(platform.entries_with_prefix("write "), ElementsAre(line_for("New")));
+    EXPECT_THAT(platform.entries_with_prefix("run "), ElementsAre(run_for("New")));
+    const std::vector<std::string> appended = platform.entries_with_prefix("append ");
+    ASSERT_EQ(appended.size(), 1u);
+    EXPECT_THAT(appended[0], HasSubstr(" already as asked \"Done\": netsh not run\n"));
+    EXPECT_THAT(appended[0], HasSubstr(" confirmed \"New\": "));
+}
+
+TEST(IfNeeded, WithEveryAdapterRightListsOnceAndStartsNothing) {
+    FakePlatform platform;
+    platform.adapters = {testing::as_set(adapter("Done", target)),
+                         testing::as_set(adapter("Checking", target), DadState::tentative)};
+    EXPECT_TRUE(run_scan(platform, nullptr, {true, std::nullopt}));
+    EXPECT_THAT(platform.events(), ElementsAre("list"));
+}
+
+// Without it, an adapter that is already right is changed all the same, and
+// so is one whose address another device uses even with the flag.
+TEST(IfNeeded, APlainRunChangesEveryMatch) {
+    FakePlatform platform;
+    platform.adapters = {testing::as_set(adapter("Done", target)),
+                         testing::as_set(adapter("Conflict", target), DadState::duplicate)};
+    run_scan(platform);
+    EXPECT_EQ(platform.entries_with_prefix("run ").size(), 2u);
+    FakePlatform needed;
+    needed.adapters = platform.adapters;
+    run_scan(needed, nullptr, {true, std::nullopt});
+    EXPECT_THAT(needed.entries_with_prefix("run "), ElementsAre(run_for("Conflict")));
 }
 
 }  // namespace

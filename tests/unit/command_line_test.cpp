@@ -79,6 +79,9 @@ TEST_P(Flags, DecideWhatTheRunTouches) {
         case Request::version:
             EXPECT_THAT(platform.events(), ElementsAre("write " + version_text(source_commit())));
             break;
+        case Request::check:
+            EXPECT_THAT(events_but_the_log(platform), ElementsAre("list", StartsWith("write ")));
+            break;
         case Request::dry_run:
             EXPECT_THAT(events_but_the_log(platform),
                         ElementsAre("list", StartsWith("write set-static-ip " +
@@ -88,7 +91,7 @@ TEST_P(Flags, DecideWhatTheRunTouches) {
         case Request::run:
             EXPECT_THAT(events_but_the_log(platform),
                         ElementsAre("list", "write " + testing::line_for("Ethernet 2"),
-                                    StartsWith("run ")));
+                                    StartsWith("run "), "list"));
             break;
     }
     // Help and the version keep no record.

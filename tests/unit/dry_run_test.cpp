@@ -52,11 +52,37 @@ TEST(DryRun, ReportWhenTheAdapterIsThere) {
               header() + "match     \"Ethernet 2\" " + target +
                   "\n"
                   "          has IPv4 10.1.2.3/24, 169.254.7.1/16\n"
+                  "          not as a run leaves it\n"
                   "          would run: C:\\Windows\\system32\\netsh.exe\n"
                   "          command line: \"netsh\" interface ipv4 set address name= \"Ethernet "
                   "2\" static " +
                   address + " " + mask + "\nno match  \"Wi-Fi\" " + near_miss_mac() +
                   "\n1 of 2 adapters matches: a real run runs netsh once.\n");
+}
+
+// Under each match, whether a run would change it: the judgement of --check.
+TEST(DryRun, SaysWhetherEachMatchIsAlreadyAsARunLeavesIt) {
+    FakePlatform platform;
+    AdapterEntry dhcp = testing::as_set(adapter("DHCP", target));
+    dhcp.dhcp_enabled = true;
+    platform.adapters = {testing::as_set(adapter("Done", target)),
+                         testing::as_set(adapter("Checking", target), DadState::tentative),
+                         testing::as_set(adapter("Conflict", target), DadState::duplicate), dhcp};
+    const std::string report = report_of(platform);
+    const std::string wanted = address + "/" + std::to_string(settings::prefix_length);
+    for (const auto& [name, shown] : std::vector<std::pair<std::string, std::string>>{
+             {"Done", wanted + "\n          already as a run leaves it (--if-needed skips it)"},
+             {"Checking", wanted +
+                              " (tentative)\n          already as a run leaves it (--if-needed "
+                              "skips it)"},
+             {"Conflict", wanted + " (duplicate)\n          not as a run leaves it"},
+             {"DHCP", wanted + ", DHCP on\n          not as a run leaves it"}}) {
+        EXPECT_NE(report.find("match     \"" + name + "\" " + target + "\n          has IPv4 " +
+                              shown + "\n          would run: "),
+                  std::string::npos)
+            << name << " in\n"
+            << report;
+    }
 }
 
 TEST(DryRun, ReportWhenTheAdapterIsNotThere) {
@@ -189,7 +215,7 @@ TEST(DryRun, NetshNotThereIsShownAndTheDryRunStillEnds0) {
         platform.adapters = {adapter("Ethernet 2", target)};
         EXPECT_EQ(report_of(platform),
                   header() + "match     \"Ethernet 2\" " + target +
-                      "\n          has no IPv4 address\n          would run: " + shown +
+                      "\n          has no IPv4 address\n          not as a run leaves it\n          would run: " + shown +
                       "\n"
                       "          command line: \"netsh\" interface ipv4 set address name= "
                       "\"Ethernet 2\" static " +

@@ -2,6 +2,7 @@
 // tool makes in one ordered log so tests can check what happened when.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -18,9 +19,15 @@ namespace ssip::testing {
 class FakePlatform : public Platform {
   public:
     // Adapters to report. on_list, when set, runs first and may throw
-    // (a Failure, or anything else) instead.
+    // (a Failure, or anything else) instead. Each listing first takes the
+    // next of `listings`, while there is one, as `adapters`: the system as
+    // it is from then on.
     std::vector<AdapterEntry> adapters;
     std::function<void()> on_list;
+    std::vector<std::vector<AdapterEntry>> listings;
+
+    // The clock: pause_ms() moves it on, and nothing else does.
+    std::uint64_t now_ms = 1000;
 
     // Outcome of each write_stdout call, in turn; `written` once exhausted.
     std::vector<WriteResult> write_results;
@@ -44,7 +51,7 @@ class FakePlatform : public Platform {
 
     // Everything that happened, in order: "list", "write <text>",
     // "run <application> | <command line>", "exists <path>", "stderr <text>",
-    // "open_log <path>", "append <record>".
+    // "open_log <path>", "append <record>", "pause <ms>".
     std::vector<std::string> log;
     // The working directory of each run, in order.
     std::vector<std::string> run_directories;
@@ -74,6 +81,10 @@ class FakePlatform : public Platform {
         log.push_back("list");
         if (on_list) {
             on_list();
+        }
+        if (!listings.empty()) {
+            adapters = listings.front();
+            listings.erase(listings.begin());
         }
         return adapters;
     }
@@ -136,6 +147,13 @@ class FakePlatform : public Platform {
 
     std::string computer_name() override { return computer; }
 
+    std::uint64_t monotonic_ms() override { return now_ms; }
+
+    void pause_ms(unsigned milliseconds) override {
+        log.push_back("pause " + std::to_string(milliseconds));
+        now_ms += milliseconds;
+    }
+
   private:
     class File final : public LogFile {
       public:
@@ -166,13 +184,52 @@ inline ChildResult child_result(std::uint32_t status, std::string_view out = {},
     return result;
 }
 
+// An adapter as the system lists it, not connected, DHCP off. Its LUID is
+// made from its name, so that the same adapter in a later listing has the
+// same one; a test of a rename sets it itself.
 inline AdapterEntry adapter(std::string name, std::optional<std::string> mac,
                             std::vector<Ipv4Address> ipv4 = {}) {
     AdapterEntry entry;
+    entry.luid = 14695981039346656037u;  // FNV-1a
+    for (const char c : name) {
+        entry.luid = (entry.luid ^ static_cast<unsigned char>(c)) * 1099511628211u;
+    }
     entry.name = std::move(name);
     entry.mac = std::move(mac);
     entry.ipv4 = std::move(ipv4);
     return entry;
+}
+
+// The same adapter, connected.
+inline AdapterEntry connected(AdapterEntry entry) {
+    entry.connected = true;
+    return entry;
+}
+
+// The built-in address as the system lists it once set, in `state`.
+inline Ipv4Address wanted_address(DadState state = DadState::preferred) {
+    return {std::string(settings::static_ip), settings::prefix_length, state};
+}
+
+// The same adapter as netsh leaves it: the built-in address alone, DHCP off.
+inline AdapterEntry as_set(AdapterEntry entry, DadState state = DadState::preferred) {
+    entry.ipv4 = {wanted_address(state)};
+    entry.dhcp_enabled = false;
+    return entry;
+}
+
+// Each netsh run sets the address as netsh does, on every matching adapter
+// (in `state`): the next listing shows it.
+inline void netsh_sets_the_address(FakePlatform& platform,
+                                   DadState state = DadState::preferred) {
+    platform.on_run = [&platform, state](const std::string&, const std::string&) {
+        for (AdapterEntry& entry : platform.adapters) {
+            if (entry.mac == settings::target_mac) {
+                entry = as_set(entry, state);
+            }
+        }
+        return ChildResult{};
+    };
 }
 
 }  // namespace ssip::testing

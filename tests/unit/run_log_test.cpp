@@ -108,6 +108,24 @@ void two_matches_with_addresses(FakePlatform& platform) {
     };
 }
 
+void two_connected_matches(FakePlatform& platform) {
+    two_matches_with_addresses(platform);
+    for (AdapterEntry& entry : platform.adapters) {
+        entry.connected = true;
+    }
+}
+
+void both_changed(FakePlatform& platform) {
+    two_connected_matches(platform);
+    testing::netsh_sets_the_address(platform);
+}
+
+// netsh exits 0 for both and changes nothing.
+void neither_changed(FakePlatform& platform) {
+    two_connected_matches(platform);
+    platform.adapters[2].dhcp_enabled = true;
+}
+
 void refused_once(FakePlatform& platform) {
     two_matches_with_addresses(platform);
     int runs = 0;
@@ -116,6 +134,9 @@ void refused_once(FakePlatform& platform) {
                            : child_result(0, "Ok.\r\n");
     };
 }
+
+const std::string wanted =
+    std::string(settings::static_ip) + "/" + std::to_string(settings::prefix_length);
 
 const std::vector<std::string> two_matches = {
     "match \"Ethernet 2\" has IPv4 10.1.2.3/24, 169.254.7.1/16",
@@ -131,15 +152,42 @@ std::vector<std::string> then(std::vector<std::string> lines,
 INSTANTIATE_TEST_SUITE_P(
     Runs, Record,
     ::testing::Values(
-        RecordCase{
-            "Change", {}, two_matches_with_addresses, 0, then(two_matches, {"exit status 0"})},
+        RecordCase{"Change",
+                   {},
+                   both_changed,
+                   0,
+                   then(two_matches, {"confirmed \"Ethernet 2\": has IPv4 " + wanted,
+                                      "confirmed \"Dock<U+0009>LAN\": has IPv4 " + wanted,
+                                      "exit status 0"})},
+        RecordCase{"NotConfirmed",
+                   {},
+                   neither_changed,
+                   1,
+                   {"match \"Ethernet 2\" has IPv4 10.1.2.3/24, 169.254.7.1/16",
+                    "match \"Dock<U+0009>LAN\" has no IPv4 address, DHCP on",
+                         "not confirmed \"Ethernet 2\": has IPv4 10.1.2.3/24, 169.254.7.1/16",
+                         "not confirmed \"Dock<U+0009>LAN\": has no IPv4 address, DHCP on",
+                         "exit status 1"}},
+        RecordCase{"NotConnected",
+                   {},
+                   two_matches_with_addresses,
+                   0,
+                   then(two_matches, {"not connected \"Ethernet 2\": has IPv4 10.1.2.3/24, "
+                                      "169.254.7.1/16; the address takes effect once it is "
+                                      "connected",
+                                      "not connected \"Dock<U+0009>LAN\": has no IPv4 address; "
+                                      "the address takes effect once it is connected",
+                                      "exit status 0"})},
         RecordCase{
             "RefusedByNetsh",
             {},
             refused_once,
             1,
             then(two_matches, {"netsh refused the change for \"Ethernet 2\" with exit status 1",
-                               "netsh: " + elevation, "netsh: second", "exit status 1"})},
+                               "netsh: " + elevation, "netsh: second",
+                               "not connected \"Dock<U+0009>LAN\": has no IPv4 address; the "
+                               "address takes effect once it is connected",
+                               "exit status 1"})},
         RecordCase{"NoMatch",
                    {},
                    [](FakePlatform& platform) {
@@ -195,7 +243,7 @@ TEST(Record, EveryLineStartsWithTheTimeInUtcAndTheComputerName) {
         EXPECT_EQ(appended[0].substr(at, stamp.size()), stamp);
         ++lines;
     }
-    EXPECT_EQ(lines, 9u);
+    EXPECT_EQ(lines, 10u);
     EXPECT_EQ(appended[0].back(), '\n');
 }
 

@@ -1,0 +1,107 @@
+// --check: the answer configuration management gets without a change. It
+// lists, starts nothing, always prints something, and its status says
+// whether a run would change anything.
+#include "adapter_check.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "built_in_values.hpp"
+#include "fake_platform.hpp"
+#include "settings.hpp"
+
+namespace ssip {
+namespace {
+
+using testing::adapter;
+using testing::as_set;
+using ::testing::ElementsAre;
+using testing::FakePlatform;
+using ::testing::IsEmpty;
+using testing::near_miss_mac;
+using testing::target;
+
+const std::string address(settings::static_ip);
+const std::string wanted = address + "/" + std::to_string(settings::prefix_length);
+
+AdapterEntry with_dhcp(AdapterEntry entry) {
+    entry.dhcp_enabled = true;
+    return entry;
+}
+
+struct CheckCase {
+    std::string label;
+    std::vector<AdapterEntry> adapters;
+    bool as_asked;
+    std::string report;
+};
+
+void PrintTo(const CheckCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
+class Check : public ::testing::TestWithParam<CheckCase> {};
+
+TEST_P(Check, ReportsAndChangesNothing) {
+    const CheckCase& c = GetParam();
+    FakePlatform platform;
+    platform.adapters = c.adapters;
+    EXPECT_EQ(run_check(platform), c.as_asked);
+    EXPECT_THAT(platform.events(), ElementsAre("list", "write " + c.report));
+    EXPECT_THAT(platform.entries_with_prefix("run "), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Check,
+    ::testing::Values(
+        CheckCase{"NoMatch",
+                  {adapter("Wi-Fi", near_miss_mac()), adapter("lo", std::nullopt)},
+                  true,
+                  "nothing to do: no adapter matches " + target + " (2 listed)\n"},
+        CheckCase{"AsARunLeavesIt",
+                  {adapter("Wi-Fi", near_miss_mac()), as_set(adapter("Ethernet 2", target))},
+                  true,
+                  "as asked  \"Ethernet 2\" has IPv4 " + wanted +
+                      "\nnothing to do: 1 matching adapter as a run leaves it (2 listed)\n"},
+        CheckCase{"StillTentative",
+                  {as_set(adapter("Ethernet 2", target), DadState::tentative)},
+                  true,
+                  "as asked  \"Ethernet 2\" has IPv4 " + wanted +
+                      " (tentative)\nnothing to do: 1 matching adapter as a run leaves it (1 "
+                      "listed)\n"},
+        CheckCase{"BeforeARun",
+                  {adapter("Ethernet 2", target, {{"10.1.2.3", 24}})},
+                  false,
+                  "differs   \"Ethernet 2\" has IPv4 10.1.2.3/24\n"
+                  "a run would change 1 of 1 matching adapter (1 listed)\n"},
+        CheckCase{"AnExtraAddress",
+                  {adapter("Ethernet 2", target, {testing::wanted_address(), {"10.1.2.3", 24}})},
+                  false,
+                  "differs   \"Ethernet 2\" has IPv4 " + wanted +
+                      ", 10.1.2.3/24\na run would change 1 of 1 matching adapter (1 listed)\n"},
+        CheckCase{"DhcpOn",
+                  {with_dhcp(as_set(adapter("Ethernet 2", target)))},
+                  false,
+                  "differs   \"Ethernet 2\" has IPv4 " + wanted +
+                      ", DHCP on\na run would change 1 of 1 matching adapter (1 listed)\n"},
+        CheckCase{"Conflict",
+                  {as_set(adapter("Ethernet 2", target), DadState::duplicate)},
+                  false,
+                  "differs   \"Ethernet 2\" another device on the network already uses " +
+                      address + "\na run would change 1 of 1 matching adapter (1 listed)\n"},
+        CheckCase{"OneOfTwo",
+                  {as_set(adapter("Dock", target)), adapter("USB", target)},
+                  false,
+                  "as asked  \"Dock\" has IPv4 " + wanted +
+                      "\ndiffers   \"USB\" has no IPv4 address\n"
+                      "a run would change 1 of 2 matching adapters (2 listed)\n"},
+        CheckCase{"BothAsARunLeavesThem",
+                  {as_set(adapter("Dock", target)), as_set(adapter("USB", target))},
+                  true,
+                  "as asked  \"Dock\" has IPv4 " + wanted + "\nas asked  \"USB\" has IPv4 " +
+                      wanted + "\nnothing to do: 2 matching adapters as a run leaves them (2 "
+                               "listed)\n"}),
+    [](const auto& info) { return info.param.label; });
+
+}  // namespace
+}  // namespace ssip
