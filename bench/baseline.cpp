@@ -2,9 +2,10 @@
 // set-static-ip does. One adapter query (15000-byte first buffer, retried
 // with the reported size on overflow), one ConvertInterfaceLuidToIndex per
 // adapter, and for each adapter with the target hardware address one
-// CreateProcessW of netsh and a wait for it. No text conversion, no output,
-// no executable search, no pipes: everything the tool does beyond this is
-// its own overhead.
+// CreateProcessW of netsh, a wait for it, and one more adapter query, the
+// least a run that confirms the change must ask. No text conversion, no
+// output, no executable search, no pipes: everything the tool does beyond
+// this is its own overhead.
 //
 //   baseline.exe <path of netsh.exe>          the timed run
 //   baseline.exe <path of netsh.exe> --list   also prints the adapter count
@@ -51,6 +52,28 @@ constexpr MacBytes parse_mac(std::string_view text) {
 }
 constexpr MacBytes target = parse_mac(SET_STATIC_IP_TARGET_MAC);
 
+// The adapter list, in a buffer of malloc()'s (nullptr when it cannot be had).
+IP_ADAPTER_ADDRESSES* query_adapters() {
+    ULONG size = first_size;
+    void* buffer = nullptr;
+    ULONG answer = ERROR_BUFFER_OVERFLOW;
+    for (int query = 0; query < max_queries && answer == ERROR_BUFFER_OVERFLOW; ++query) {
+        std::free(buffer);
+        buffer = std::malloc(size);
+        if (buffer == nullptr) {
+            return nullptr;
+        }
+        answer = GetAdaptersAddresses(AF_UNSPEC, GAA_FLAG_INCLUDE_PREFIX, nullptr,
+                                      static_cast<IP_ADAPTER_ADDRESSES*>(buffer), &size);
+    }
+    if (answer != NO_ERROR) {
+        std::fprintf(stderr, "GetAdaptersAddresses: %lu\n", answer);
+        std::free(buffer);
+        return nullptr;
+    }
+    return static_cast<IP_ADAPTER_ADDRESSES*>(buffer);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -61,27 +84,14 @@ int wmain(int argc, wchar_t** argv) {
     const wchar_t* netsh = argv[1];
     const bool list = argc > 2 && std::wcscmp(argv[2], L"--list") == 0;
 
-    ULONG size = first_size;
-    void* buffer = nullptr;
-    ULONG answer = ERROR_BUFFER_OVERFLOW;
-    for (int query = 0; query < max_queries && answer == ERROR_BUFFER_OVERFLOW; ++query) {
-        std::free(buffer);
-        buffer = std::malloc(size);
-        if (buffer == nullptr) {
-            return 1;
-        }
-        answer = GetAdaptersAddresses(AF_UNSPEC, GAA_FLAG_INCLUDE_PREFIX, nullptr,
-                                      static_cast<IP_ADAPTER_ADDRESSES*>(buffer), &size);
-    }
-    if (answer != NO_ERROR) {
-        std::fprintf(stderr, "GetAdaptersAddresses: %lu\n", answer);
+    IP_ADAPTER_ADDRESSES* buffer = query_adapters();
+    if (buffer == nullptr) {
         return 1;
     }
 
     int adapters = 0;
     int matches = 0;
-    for (auto* adapter = static_cast<IP_ADAPTER_ADDRESSES*>(buffer); adapter;
-         adapter = adapter->Next) {
+    for (IP_ADAPTER_ADDRESSES* adapter = buffer; adapter; adapter = adapter->Next) {
         ++adapters;
         NET_IFINDEX index = 0;
         if (ConvertInterfaceLuidToIndex(&adapter->Luid, &index) != NO_ERROR) {
@@ -111,6 +121,12 @@ int wmain(int argc, wchar_t** argv) {
         WaitForSingleObject(info.hProcess, INFINITE);
         CloseHandle(info.hThread);
         CloseHandle(info.hProcess);
+        // The confirmation: the list once more.
+        IP_ADAPTER_ADDRESSES* again = query_adapters();
+        if (again == nullptr) {
+            return 1;
+        }
+        std::free(again);
     }
     if (list) {
         std::printf("adapters: %d, matches: %d\n", adapters, matches);

@@ -13,6 +13,7 @@
 #include "failure.hpp"
 #include "fake_platform.hpp"
 #include "run_tool.hpp"
+#include "settings.hpp"
 
 namespace ssip {
 namespace {
@@ -41,7 +42,7 @@ class RecordChain {
     // or AF_INET6) with `bytes`, the socket address `length` bytes long
     // (0: its family's size).
     void add_address(ADDRESS_FAMILY family, const std::vector<BYTE>& bytes, UINT8 prefix_length,
-                     int length = 0) {
+                     int length = 0, IP_DAD_STATE dad_state = IpDadStatePreferred) {
         SOCKADDR_STORAGE& storage = sockets_.emplace_back();
         if (family == AF_INET) {
             auto& in = reinterpret_cast<sockaddr_in&>(storage);
@@ -58,12 +59,15 @@ class RecordChain {
         unicast.Address.lpSockaddr = reinterpret_cast<sockaddr*>(&storage);
         unicast.Address.iSockaddrLength = length;
         unicast.OnLinkPrefixLength = prefix_length;
+        unicast.DadState = dad_state;
         IP_ADAPTER_UNICAST_ADDRESS** next = &records_.back().FirstUnicastAddress;
         while (*next) {
             next = &(*next)->Next;
         }
         *next = &unicast;
     }
+    // The last record's operational status, flags and LUID.
+    IP_ADAPTER_ADDRESSES& last() { return records_.back(); }
     const IP_ADAPTER_ADDRESSES* first() const { return records_.empty() ? nullptr : &records_[0]; }
 
   private:
@@ -169,19 +173,65 @@ TEST(AdapterEntries, TheUnicastIpv4AddressesWithTheirPrefixLengthsInRecordOrder)
     EXPECT_THAT(entries[1].ipv4, IsEmpty());
 }
 
-// A platform whose adapter list is the synthetic chain under the real
-// conversion into entries.
+TEST(AdapterEntries, TheStatesTheConfirmationJudges) {
+    RecordChain chain;
+    chain.add(L"Ethernet 2", testing::target_bytes());
+    chain.last().OperStatus = IfOperStatusUp;
+    chain.last().Flags = IP_ADAPTER_DHCP_ENABLED | IP_ADAPTER_IPV4_ENABLED;
+    chain.last().Luid.Value = 0x0006000001000000;
+    chain.add_address(AF_INET, {10, 1, 2, 3}, 24, 0, IpDadStateTentative);
+    chain.add_address(AF_INET, {10, 1, 2, 4}, 24, 0, IpDadStateDuplicate);
+    chain.add_address(AF_INET, {10, 1, 2, 5}, 24, 0, IpDadStateDeprecated);
+    chain.add_address(AF_INET, {10, 1, 2, 6}, 24, 0, IpDadStateInvalid);
+    chain.add_address(AF_INET, {10, 1, 2, 7}, 24, 0, IpDadStatePreferred);
+    for (const IF_OPER_STATUS status : {IfOperStatusDown, IfOperStatusDormant,
+                                        IfOperStatusNotPresent, IfOperStatusLowerLayerDown}) {
+        chain.add(L"down", {1, 2, 3, 4, 5, 6});
+        chain.last().OperStatus = status;
+        chain.last().Flags = IP_ADAPTER_IPV4_ENABLED | IP_ADAPTER_DHCP_ENABLED << 1;
+    }
+    ScriptedIndex index;
+    const std::vector<AdapterEntry> entries =
+        win32::adapter_entries(chain.first(), index.function());
+    ASSERT_EQ(entries.size(), 5u);
+    EXPECT_EQ(entries[0].luid, 0x0006000001000000u);
+    EXPECT_TRUE(entries[0].connected);
+    EXPECT_TRUE(entries[0].dhcp_enabled);
+    std::vector<DadState> states;
+    for (const Ipv4Address& address : entries[0].ipv4) {
+        states.push_back(address.dad_state);
+    }
+    EXPECT_THAT(states, ElementsAre(DadState::tentative, DadState::duplicate, DadState::deprecated,
+                                    DadState::invalid, DadState::preferred));
+    for (std::size_t i = 1; i < entries.size(); ++i) {
+        EXPECT_FALSE(entries[i].connected) << i;
+        EXPECT_FALSE(entries[i].dhcp_enabled) << i;
+        EXPECT_NE(entries[i].luid, entries[0].luid) << i;
+    }
+}
+
+// A platform whose adapter list is a synthetic chain under the real
+// conversion into entries: the first listing the first chain, and each run
+// moves it on to the next chain, as netsh changes the adapter.
 class ChainPlatform : public testing::FakePlatform {
   public:
     ChainPlatform(const RecordChain& chain, win32::LuidToIndex to_index)
-        : chain_(chain), to_index_(std::move(to_index)) {}
+        : chains_{&chain}, to_index_(std::move(to_index)) {}
+    ChainPlatform(std::vector<const RecordChain*> chains, win32::LuidToIndex to_index)
+        : chains_(std::move(chains)), to_index_(std::move(to_index)) {
+        on_run = [this](const std::string&, const std::string&) {
+            at_ = std::min(at_ + 1, chains_.size() - 1);
+            return ChildResult{};
+        };
+    }
     std::vector<AdapterEntry> list_adapters() override {
         log.push_back("list");
-        return win32::adapter_entries(chain_.first(), to_index_);
+        return win32::adapter_entries(chains_[at_]->first(), to_index_);
     }
 
   private:
-    const RecordChain& chain_;
+    std::vector<const RecordChain*> chains_;
+    std::size_t at_ = 0;
     win32::LuidToIndex to_index_;
 };
 
@@ -224,6 +274,73 @@ TEST(AdapterEntries, TheSameChainWithoutAFailureRunsNetshForTheMatch) {
     // The record with the target alone, not the longer one that starts alike.
     EXPECT_THAT(platform.entries_with_prefix("run "),
                 ElementsAre(HasSubstr(" name= \"Ethernet 2\" static ")));
+}
+
+// The built-in address on the target's record, as Windows lists it once
+// set: connected, the address in `dad_state`, DHCP `dhcp`.
+RecordChain after_netsh(const wchar_t* name, IP_DAD_STATE dad_state, bool dhcp,
+                        ULONG64 luid = 1001) {
+    RecordChain chain;
+    chain.add(name, testing::target_bytes());
+    chain.last().Luid.Value = luid;
+    chain.last().OperStatus = IfOperStatusUp;
+    chain.last().Flags = dhcp ? IP_ADAPTER_DHCP_ENABLED : 0;
+    std::vector<BYTE> address;
+    std::string text(settings::static_ip);
+    for (std::size_t at = 0; at < text.size(); at = text.find('.', at) + 1) {
+        address.push_back(static_cast<BYTE>(std::stoul(text.substr(at))));
+        if (text.find('.', at) == std::string::npos) {
+            break;
+        }
+    }
+    chain.add_address(AF_INET, address, static_cast<UINT8>(settings::prefix_length), 0,
+                      dad_state);
+    return chain;
+}
+
+struct AfterNetshCase {
+    const char* label;
+    IP_DAD_STATE dad_state;
+    bool dhcp;
+    const wchar_t* name_after;
+    int status;
+    const char* stderr_text;  // in the diagnostic, when the change did not take
+};
+
+// The confirmation over records as Windows hands them over: DHCP on, an
+// address still tentative, one another device uses, and an adapter renamed
+// between the two listings (found again by its LUID), none of which Wine
+// reports.
+TEST(AdapterEntries, TheConfirmationReadsTheRecordsAfterNetsh) {
+    const std::string wanted = std::string(settings::static_ip) + "/" +
+                               std::to_string(settings::prefix_length);
+    const AfterNetshCase table[] = {
+        {"preferred", IpDadStatePreferred, false, L"Ethernet 2", exit_success, ""},
+        {"renamed", IpDadStatePreferred, false, L"Ethernet 3", exit_success, ""},
+        {"tentative", IpDadStateTentative, false, L"Ethernet 2", exit_success, ""},
+        {"DHCP on", IpDadStatePreferred, true, L"Ethernet 2", exit_not_done, ", DHCP on\n"},
+        {"duplicate", IpDadStateDuplicate, false, L"Ethernet 2", exit_not_done,
+         ": another device on the network already uses "},
+    };
+    for (const AfterNetshCase& c : table) {
+        SCOPED_TRACE(c.label);
+        RecordChain before;
+        before.add(L"Ethernet 2", testing::target_bytes());
+        before.last().OperStatus = IfOperStatusUp;
+        const RecordChain after = after_netsh(c.name_after, c.dad_state, c.dhcp);
+        ScriptedIndex index;
+        ChainPlatform platform({&before, &after}, index.function());
+        EXPECT_EQ(run_tool(platform, {}), c.status);
+        EXPECT_EQ(platform.entries_with_prefix("run ").size(), 1u);
+        if (c.status == exit_success) {
+            EXPECT_THAT(platform.entries_with_prefix("stderr "), IsEmpty());
+        } else {
+            EXPECT_THAT(platform.entries_with_prefix("stderr "),
+                        ElementsAre(HasSubstr("\"Ethernet 2\" does not hold " + wanted + ": ")));
+            EXPECT_THAT(platform.entries_with_prefix("stderr "),
+                        ElementsAre(HasSubstr(c.stderr_text)));
+        }
+    }
 }
 
 }  // namespace
