@@ -31,9 +31,9 @@ Listing list_for_run(Platform& platform, std::optional<unsigned> wait_seconds, R
         listing.waited = true;
         listing.waited_seconds = static_cast<unsigned>((waited + 500) / 1000);
         if (!any_target(listing.adapters)) {
-            platform.write_stderr(joined({"set-static-ip: no adapter matches ",
-                                          settings::target_mac, " after waiting ",
-                                          decimal(listing.waited_seconds), " s\n"}));
+            platform.write_stderr(
+                joined({"set-static-ip: no adapter matches ", settings::target_mac,
+                        " after waiting ", decimal(listing.waited_seconds), " s\n"}));
         }
     }
     if (log) {

@@ -42,7 +42,7 @@ Verdict confirm_change(Platform& platform, std::uint64_t luid) {
             return {Verdict::Kind::gone, {}, Standing::absent};
         }
         const bool bound_reached = platform.monotonic_ms() - start >= confirm_bound_ms;
-        const Verdict verdict = judged(*found, bound_reached);
+        Verdict verdict = judged(*found, bound_reached);
         if (bound_reached || !worth_waiting_for(verdict)) {
             return verdict;
         }

@@ -36,8 +36,9 @@ void append_netsh(Platform& platform, std::string& report, const AdapterEntry& a
     report += ipv4_text(adapter);
     report += '\n';
     report += indent;
-    report += as_a_run_leaves_it(standing_of(adapter)) ? "already as a run leaves it (--if-needed skips it)"
-                                           : "not as a run leaves it";
+    report += as_a_run_leaves_it(standing_of(adapter))
+                  ? "already as a run leaves it (--if-needed skips it)"
+                  : "not as a run leaves it";
     report += '\n';
     report += indent;
     report += "would run: ";

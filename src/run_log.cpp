@@ -123,8 +123,8 @@ void RunLog::verdict(std::string_view name, const Verdict& verdict) {
 }
 
 void RunLog::checked(std::string_view name, bool as_asked, std::string_view why) {
-    add_line({as_asked ? "as asked \"" : "differs \"", one_line_text(name), "\": ",
-              one_line_text(why)});
+    add_line(
+        {as_asked ? "as asked \"" : "differs \"", one_line_text(name), "\": ", one_line_text(why)});
 }
 
 void RunLog::netsh_refused(std::string_view name, std::uint32_t status, std::string_view words) {

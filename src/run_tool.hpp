@@ -14,7 +14,7 @@ inline constexpr int exit_success = 0;
 // netsh refused the change for some adapter, or the adapter does not hold
 // the address afterwards; after --check: a run would change something.
 inline constexpr int exit_not_done = 1;
-inline constexpr int exit_stopped = 101;     // the run had to stop; the reason is on stderr
+inline constexpr int exit_stopped = 101;  // the run had to stop; the reason is on stderr
 // ERROR_BAD_ARGUMENTS, which Task Scheduler and deployment consoles show as
 // "One or more arguments are not correct": an argument was not understood,
 // and nothing was done.
@@ -27,8 +27,8 @@ inline constexpr int exit_bad_arguments = 160;
 // ends a run early (a Failure, no memory, any other exception) is written to
 // standard error as "set-static-ip: <reason>" and answered with
 // exit_stopped. Otherwise exit_success, or exit_not_done when some change
-// did not take (or, for --check, a run would change something). The log's record ends with that status; one that
-// cannot be written makes it exit_stopped.
+// did not take (or, for --check, a run would change something). The log's record ends with that
+// status; one that cannot be written makes it exit_stopped.
 int run_tool(Platform& platform, const std::vector<std::string>& args) noexcept;
 
 // Writes "set-static-ip: <what><detail>" to standard error and returns

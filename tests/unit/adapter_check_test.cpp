@@ -87,8 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"Conflict",
                   {as_set(adapter("Ethernet 2", target), DadState::duplicate)},
                   false,
-                  "differs   \"Ethernet 2\" another device on the network already uses " +
-                      address + "\na run would change 1 of 1 matching adapter (1 listed)\n"},
+                  "differs   \"Ethernet 2\" another device on the network already uses " + address +
+                      "\na run would change 1 of 1 matching adapter (1 listed)\n"},
         CheckCase{"OneOfTwo",
                   {as_set(adapter("Dock", target)), adapter("USB", target)},
                   false,
@@ -99,8 +99,9 @@ INSTANTIATE_TEST_SUITE_P(
                   {as_set(adapter("Dock", target)), as_set(adapter("USB", target))},
                   true,
                   "as asked  \"Dock\" has IPv4 " + wanted + "\nas asked  \"USB\" has IPv4 " +
-                      wanted + "\nnothing to do: 2 matching adapters as a run leaves them (2 "
-                               "listed)\n"}),
+                      wanted +
+                      "\nnothing to do: 2 matching adapters as a run leaves them (2 "
+                      "listed)\n"}),
     [](const auto& info) { return info.param.label; });
 
 }  // namespace

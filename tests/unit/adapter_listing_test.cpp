@@ -21,8 +21,7 @@ using testing::near_miss_mac;
 using testing::target;
 
 const std::vector<AdapterEntry> without = {adapter("Wi-Fi", near_miss_mac())};
-const std::vector<AdapterEntry> with = {adapter("Wi-Fi", near_miss_mac()),
-                                        adapter("USB", target)};
+const std::vector<AdapterEntry> with = {adapter("Wi-Fi", near_miss_mac()), adapter("USB", target)};
 
 std::string appended_record(FakePlatform& platform) {
     const std::vector<std::string> appended = platform.entries_with_prefix("append ");
@@ -55,7 +54,8 @@ TEST(Wait, AnAdapterThatComesLateIsConfigured) {
     EXPECT_THAT(platform.entries_with_prefix("write "), ElementsAre(testing::line_for("USB")));
     EXPECT_EQ(platform.entries_with_prefix("run ").size(), 1u);
     EXPECT_THAT(platform.entries_with_prefix("stderr "), IsEmpty());
-    EXPECT_THAT(appended_record(platform), ::testing::HasSubstr(" waited 3 s for a matching adapter\n"));
+    EXPECT_THAT(appended_record(platform),
+                ::testing::HasSubstr(" waited 3 s for a matching adapter\n"));
 }
 
 TEST(Wait, GivesUpAfterTheTimeAndSaysSo) {

@@ -44,14 +44,17 @@ INSTANTIATE_TEST_SUITE_P(
     Table, Judgement,
     ::testing::Values(
         StandingCase{"Preferred", {wanted_address()}, false, Standing::as_asked, true},
-        StandingCase{"Tentative", {wanted_address(DadState::tentative)}, false,
-                     Standing::tentative, true},
-        StandingCase{"Duplicate", {wanted_address(DadState::duplicate)}, false,
-                     Standing::duplicate, false},
-        StandingCase{"Deprecated", {wanted_address(DadState::deprecated)}, false,
-                     Standing::other_state, true},
-        StandingCase{"Invalid", {wanted_address(DadState::invalid)}, false, Standing::other_state,
+        StandingCase{
+            "Tentative", {wanted_address(DadState::tentative)}, false, Standing::tentative, true},
+        StandingCase{
+            "Duplicate", {wanted_address(DadState::duplicate)}, false, Standing::duplicate, false},
+        StandingCase{"Deprecated",
+                     {wanted_address(DadState::deprecated)},
+                     false,
+                     Standing::other_state,
                      true},
+        StandingCase{
+            "Invalid", {wanted_address(DadState::invalid)}, false, Standing::other_state, true},
         StandingCase{"NoAddress", {}, false, Standing::absent, false},
         StandingCase{"AnotherAddress", {{"10.1.2.3", 24}}, false, Standing::absent, false},
         StandingCase{"DhcpOnWithoutIt", {{"10.1.2.3", 24}}, true, Standing::absent, false},

@@ -58,8 +58,8 @@ struct ConfirmCase {
     // netsh changed nothing.
     std::vector<std::vector<AdapterEntry>> after;
     bool taken;
-    std::string why;          // what the record says after the name
-    unsigned waited_ms;       // how long the tool waited for the address
+    std::string why;     // what the record says after the name
+    unsigned waited_ms;  // how long the tool waited for the address
 };
 
 void PrintTo(const ConfirmCase& c, std::ostream* out) {
@@ -125,20 +125,20 @@ INSTANTIATE_TEST_SUITE_P(
                     true,
                     "has IPv4 " + wanted,
                     confirm_interval_ms},
-        ConfirmCase{"TentativePastTheBoundCountsAsTaken",
-                    {{as_set(before, DadState::tentative)}},
-                    true,
-                    "has IPv4 " + wanted +
-                        " (tentative); duplicate address detection was still running",
-                    confirm_bound_ms},
+        ConfirmCase{
+            "TentativePastTheBoundCountsAsTaken",
+            {{as_set(before, DadState::tentative)}},
+            true,
+            "has IPv4 " + wanted + " (tentative); duplicate address detection was still running",
+            confirm_bound_ms},
         ConfirmCase{"NotConnectedIsNotJudged",
                     {{disconnected(before)}},
                     true,
                     "has IPv4 10.1.2.3/24; the address takes effect once it is connected",
                     0},
         ConfirmCase{"NetshChangedNothing", {}, false, "has IPv4 10.1.2.3/24", confirm_bound_ms},
-        ConfirmCase{"DhcpOn", {{with_dhcp(as_set(before))}}, false,
-                    "has IPv4 " + wanted + ", DHCP on", 0},
+        ConfirmCase{
+            "DhcpOn", {{with_dhcp(as_set(before))}}, false, "has IPv4 " + wanted + ", DHCP on", 0},
         ConfirmCase{"AnotherPrefix",
                     {{with_addresses(before, {{address, other_prefix}})}},
                     false,

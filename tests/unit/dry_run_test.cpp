@@ -215,7 +215,9 @@ TEST(DryRun, NetshNotThereIsShownAndTheDryRunStillEnds0) {
         platform.adapters = {adapter("Ethernet 2", target)};
         EXPECT_EQ(report_of(platform),
                   header() + "match     \"Ethernet 2\" " + target +
-                      "\n          has no IPv4 address\n          not as a run leaves it\n          would run: " + shown +
+                      "\n          has no IPv4 address\n          not as a run leaves it\n         "
+                      " would run: " +
+                      shown +
                       "\n"
                       "          command line: \"netsh\" interface ipv4 set address name= "
                       "\"Ethernet 2\" static " +

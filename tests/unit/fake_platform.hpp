@@ -220,8 +220,7 @@ inline AdapterEntry as_set(AdapterEntry entry, DadState state = DadState::prefer
 
 // Each netsh run sets the address as netsh does, on every matching adapter
 // (in `state`): the next listing shows it.
-inline void netsh_sets_the_address(FakePlatform& platform,
-                                   DadState state = DadState::preferred) {
+inline void netsh_sets_the_address(FakePlatform& platform, DadState state = DadState::preferred) {
     platform.on_run = [&platform, state](const std::string&, const std::string&) {
         for (AdapterEntry& entry : platform.adapters) {
             if (entry.mac == settings::target_mac) {

@@ -293,8 +293,7 @@ RecordChain after_netsh(const wchar_t* name, IP_DAD_STATE dad_state, bool dhcp,
             break;
         }
     }
-    chain.add_address(AF_INET, address, static_cast<UINT8>(settings::prefix_length), 0,
-                      dad_state);
+    chain.add_address(AF_INET, address, static_cast<UINT8>(settings::prefix_length), 0, dad_state);
     return chain;
 }
 
@@ -312,8 +311,8 @@ struct AfterNetshCase {
 // between the two listings (found again by its LUID), none of which Wine
 // reports.
 TEST(AdapterEntries, TheConfirmationReadsTheRecordsAfterNetsh) {
-    const std::string wanted = std::string(settings::static_ip) + "/" +
-                               std::to_string(settings::prefix_length);
+    const std::string wanted =
+        std::string(settings::static_ip) + "/" + std::to_string(settings::prefix_length);
     const AfterNetshCase table[] = {
         {"preferred", IpDadStatePreferred, false, L"Ethernet 2", exit_success, ""},
         {"renamed", IpDadStatePreferred, false, L"Ethernet 3", exit_success, ""},
