@@ -27,11 +27,12 @@ int run_request(Platform& platform, const CommandLine& command,
         case Request::version:
             print_stdout(platform, version_text(source_commit()));
             return exit_success;
+        case Request::check:  // changes nothing: shown as a dry run until the check is built
         case Request::dry_run:
         case Request::run:
             break;
     }
-    const bool dry_run = command.request == Request::dry_run;
+    const bool dry_run = command.request != Request::run;
     if (command.log_path) {
         log.emplace(platform, *command.log_path, args, dry_run);
     }
