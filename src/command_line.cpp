@@ -135,8 +135,9 @@ std::string unknown_argument(std::string_view arg) {
     return refusal("unknown argument ", arg, why);
 }
 
-// A value after "--log" that is a flag, or looks like one, is a forgotten
-// value: taken as a file name, "--log --dry-run" would change the network.
+// A value after "--log" or "--wait" that is a flag, or looks like one, is a
+// forgotten value: taken as a file name, "--log --dry-run" would change the
+// network.
 bool looks_like_a_flag(std::string_view arg) {
     return !arg.empty() && (arg.front() == '-' || arg.front() == '/' || look_alike_at_start(arg));
 }
@@ -160,8 +161,8 @@ constexpr ValueFlag value_flags[] = {
      " asks for a second wait; give one, of 1 to 3600 seconds"},
 };
 
-// A value flag as given: the argument that names it, the flag (the argument
-// up to its '=' or ':'), and the value, empty when there is none.
+// A value flag as given: which one, the flag as typed (the argument up to
+// its '=' or ':'), and the value, empty when there is none.
 struct ValueArgument {
     const ValueFlag* flag;
     std::string_view named;
