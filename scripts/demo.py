@@ -13,10 +13,13 @@ was handed. No line it prints is wider than 80 columns. Exits 0 when each
 run ended as it should, 1 otherwise.
 """
 
+import contextlib
 import os
 import subprocess
 import sys
 import textwrap
+import threading
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "fixture"))
@@ -62,6 +65,26 @@ def say_wrapped(first, text, rest=None):
         if not text:
             return
         prefix = rest
+
+
+@contextlib.contextmanager
+def still_at_work(every=10):
+    """A line every `every` seconds while the block runs: Wine's first start
+    in a new prefix takes half a minute, which must not look hung."""
+    done = threading.Event()
+    started = time.monotonic()
+
+    def tick():
+        while not done.wait(every):
+            say(f"    after {time.monotonic() - started:.0f} s: still at work")
+
+    ticker = threading.Thread(target=tick, daemon=True)
+    ticker.start()
+    try:
+        yield
+    finally:
+        done.set()
+        ticker.join()
 
 
 def show(result):
@@ -130,8 +153,9 @@ def main():
         say()
         say("Preparing Wine inside the namespace (a few seconds; the first time half a")
         say("minute more)...")
-        wine_netns.make_template_prefix(template)
-        group.start_wine()
+        with still_at_work():
+            wine_netns.make_template_prefix(template)
+            group.start_wine()
 
         ok = True
         say()

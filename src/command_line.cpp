@@ -1,5 +1,6 @@
 #include "command_line.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <string_view>
 
@@ -27,17 +28,19 @@ bool equal_in_any_case(std::string_view arg, std::string_view form) {
 }
 
 // An argument the tool knows: `word`, in any case, as Windows reads
-// switches, after '/' or '-' when `after_a_lead`.
+// switches, after '/' or '-' when `after_a_lead`. It asks for `request`, and
+// for `if_needed`.
 struct Form {
     const char* word;
     Request request;
     bool after_a_lead;
+    bool if_needed = false;
 };
 
 // Windows' slash forms, PowerShell's single dash and the GNU double dash:
-// asking for help, the version or a dry run in whichever convention the
-// administrator knows must never change the network. -WhatIf is
-// PowerShell's name for a preview.
+// asking for help, the version, a dry run or a check in whichever convention
+// the administrator knows must never change the network. -WhatIf is
+// PowerShell's name for a preview. --if-needed asks for the run itself.
 //
 // Then the switches installers and deployment systems pass to whatever they
 // start (MSI's /quiet, /q, /qn, /passive and /norestart; NSIS's /S; Inno
@@ -45,14 +48,26 @@ struct Form {
 // every argument before it refused unknown ones, so callers may pass these
 // and must keep working. Nothing else is let through.
 constexpr Form forms[] = {
-    {"?", Request::help, true},          {"h", Request::help, true},
-    {"help", Request::help, true},       {"--help", Request::help, false},
-    {"version", Request::version, true}, {"--version", Request::version, false},
-    {"dry-run", Request::dry_run, true}, {"--dry-run", Request::dry_run, false},
-    {"whatif", Request::dry_run, true},  {"quiet", Request::run, true},
-    {"q", Request::run, true},           {"qn", Request::run, true},
-    {"s", Request::run, true},           {"silent", Request::run, true},
-    {"verysilent", Request::run, true},  {"norestart", Request::run, true},
+    {"?", Request::help, true},
+    {"h", Request::help, true},
+    {"help", Request::help, true},
+    {"--help", Request::help, false},
+    {"version", Request::version, true},
+    {"--version", Request::version, false},
+    {"dry-run", Request::dry_run, true},
+    {"--dry-run", Request::dry_run, false},
+    {"whatif", Request::dry_run, true},
+    {"check", Request::check, true},
+    {"--check", Request::check, false},
+    {"if-needed", Request::run, true, true},
+    {"--if-needed", Request::run, false, true},
+    {"quiet", Request::run, true},
+    {"q", Request::run, true},
+    {"qn", Request::run, true},
+    {"s", Request::run, true},
+    {"silent", Request::run, true},
+    {"verysilent", Request::run, true},
+    {"norestart", Request::run, true},
     {"passive", Request::run, true},
 };
 
@@ -120,30 +135,119 @@ std::string unknown_argument(std::string_view arg) {
     return refusal("unknown argument ", arg, why);
 }
 
-// A value after "--log" that is a flag, or looks like one, is a forgotten
-// file name: taken as one, "--log --dry-run" would change the network.
+// A value after "--log" or "--wait" that is a flag, or looks like one, is a
+// forgotten value: taken as a file name, "--log --dry-run" would change the
+// network.
 bool looks_like_a_flag(std::string_view arg) {
     return !arg.empty() && (arg.front() == '-' || arg.front() == '/' || look_alike_at_start(arg));
 }
 
-// The file name that a log argument at args[i] gives (empty when it gives
-// none), moving `i` past a file name of its own; nullopt when args[i] is no
-// log argument.
-std::optional<std::string_view> log_path_at(const std::vector<std::string>& args, std::size_t& i) {
+// The flags that take a value. Each takes it in every convention the other
+// flags have ("--", "-" or "/" before the word) and after a space, '=' or ':'
+// ("--log FILE", "-log=FILE", "/log:FILE"): the help says so, and a form it
+// names that the tool refused would stop a deployment that followed it.
+enum class Takes { log_path, wait_seconds };
+
+struct ValueFlag {
+    const char* word;
+    Takes takes;
+    const char* needs;   // the refusal for a missing or a bad value
+    const char* second;  // the refusal for the flag given again
+};
+
+constexpr ValueFlag value_flags[] = {
+    {"log", Takes::log_path, " needs a file name", " names a second log; a run writes one"},
+    {"wait", Takes::wait_seconds, " needs a number of seconds from 1 to 3600",
+     " asks for a second wait; give one, of 1 to 3600 seconds"},
+};
+
+// A value flag as given: which one, the flag as typed (the argument up to
+// its '=' or ':'), and the value, empty when there is none.
+struct ValueArgument {
+    const ValueFlag* flag;
+    std::string_view named;
+    std::string_view value;
+};
+
+// The value flag at args[i], moving `i` past a value of its own; nullopt
+// when args[i] is none.
+std::optional<ValueArgument> value_argument_at(const std::vector<std::string>& args,
+                                               std::size_t& i) {
     const std::string_view arg = args[i];
-    if (equal_in_any_case(arg, "--log")) {
-        if (i + 1 == args.size() || looks_like_a_flag(args[i + 1])) {
-            return std::string_view();
+    std::size_t lead = 0;
+    if (arg.substr(0, 2) == "--") {
+        lead = 2;
+    } else if (!arg.empty() && (arg.front() == '-' || arg.front() == '/')) {
+        lead = 1;
+    } else {
+        return std::nullopt;
+    }
+    for (const ValueFlag& flag : value_flags) {
+        const std::size_t end = lead + std::string_view(flag.word).size();
+        if (!equal_in_any_case(arg.substr(lead, end - lead), flag.word)) {
+            continue;
         }
-        return args[++i];
-    }
-    if (equal_in_any_case(arg.substr(0, 6), "--log=")) {
-        return arg.substr(6);
-    }
-    if (equal_in_any_case(arg.substr(0, 5), "/log:")) {
-        return arg.substr(5);
+        if (arg.size() == end) {
+            // The value is the next argument, unless that is a flag or looks
+            // like one: then the value was forgotten.
+            if (i + 1 == args.size() || looks_like_a_flag(args[i + 1])) {
+                return ValueArgument{&flag, arg, {}};
+            }
+            return ValueArgument{&flag, arg, args[++i]};
+        }
+        if (arg[end] == '=' || arg[end] == ':') {
+            return ValueArgument{&flag, arg.substr(0, end), arg.substr(end + 1)};
+        }
     }
     return std::nullopt;
+}
+
+// 1 to 3600 from decimal digits (leading zeros allowed), else nullopt: a
+// sign, a space, an exponent or a number out of range is refused, not read
+// as something near it.
+std::optional<unsigned> seconds_in(std::string_view text) {
+    constexpr unsigned most = 3600;
+    unsigned seconds = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        // Past the limit it stays past it: no overflow for any length.
+        seconds = std::min(seconds * 10 + static_cast<unsigned>(c - '0'), most + 1);
+    }
+    if (seconds < 1 || seconds > most) {
+        return std::nullopt;
+    }
+    return seconds;
+}
+
+// Takes a value argument into `command`, or sets its refusal.
+void take(const ValueArgument& given, std::string_view arg, CommandLine& command) {
+    const ValueFlag& flag = *given.flag;
+    if (given.value.empty()) {
+        command.refusal = refusal("", arg, flag.needs);
+        return;
+    }
+    switch (flag.takes) {
+        case Takes::log_path:
+            if (command.log_path) {
+                command.refusal = refusal("", arg, flag.second);
+            } else {
+                command.log_path = std::string(given.value);
+            }
+            return;
+        case Takes::wait_seconds:
+            if (command.wait_seconds) {
+                command.refusal = refusal("", arg, flag.second);
+            } else if (const std::optional<unsigned> seconds = seconds_in(given.value)) {
+                command.wait_seconds = seconds;
+            } else {
+                command.refusal =
+                    refusal("", given.named,
+                            joined({flag.needs, ", not \"", ascii_text(given.value), "\""}));
+            }
+            return;
+    }
 }
 
 }  // namespace
@@ -157,17 +261,13 @@ CommandLine read_command_line(const std::vector<std::string>& args) {
             if (form->request > command.request) {
                 command.request = form->request;
             }
+            command.if_needed = command.if_needed || form->if_needed;
             continue;
         }
-        const std::optional<std::string_view> log_path = log_path_at(args, i);
-        if (!log_path) {
-            command.refusal = unknown_argument(arg);
-        } else if (log_path->empty()) {
-            command.refusal = refusal("", arg, " needs a file name");
-        } else if (command.log_path) {
-            command.refusal = refusal("", arg, " names a second log; a run writes one");
+        if (const std::optional<ValueArgument> given = value_argument_at(args, i)) {
+            take(*given, arg, command);
         } else {
-            command.log_path = std::string(*log_path);
+            command.refusal = unknown_argument(arg);
         }
     }
     return command;

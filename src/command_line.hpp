@@ -1,6 +1,7 @@
 // What the arguments ask for. The tool acts only on arguments it knows: help,
-// the version, a dry run and a log file, in the conventions an administrator
-// may type them in, and a short list of installer switches that callers have
+// the version, a dry run, a check, whether to change only what differs, how
+// long to wait for the adapter and a log file, in the conventions an
+// administrator may type them in, and a short list of installer switches that callers have
 // always been able to pass. Any other argument is refused before anything is
 // listed or run: a preview typed in a form the tool does not know must never
 // become the change.
@@ -12,9 +13,10 @@
 
 namespace ssip {
 
+// In order of precedence, lowest first.
 enum class Request {
     run,      // no flag: configure every matching adapter
-    check,    // --check: whether every matching adapter is as a run leaves it
+    check,    // --check, -check, /check: whether a run would change anything; change nothing
     dry_run,  // --dry-run, -dry-run, /dry-run, -WhatIf, /WhatIf: show what a run would do
     version,  // --version, -version, /version: the version and the built-in values
     help,     // /?, /h, /help, -?, -h, -help, --help: the usage
@@ -22,11 +24,13 @@ enum class Request {
 
 struct CommandLine {
     Request request = Request::run;
-    // --log FILE, --log=FILE or /log:FILE: where the run's record is appended.
+    // --log FILE: where the run's record is appended.
     std::optional<std::string> log_path;
-    // --if-needed: leave alone an adapter that is already as a run leaves it.
+    // --if-needed: leave alone every matching adapter that is already as a
+    // run leaves it.
     bool if_needed = false;
-    // --wait SECONDS (1 to 3600): how long to wait for a matching adapter.
+    // --wait SECONDS, 1 to 3600: how long to keep looking when no adapter
+    // matches.
     std::optional<unsigned> wait_seconds;
     // The diagnostic for the first argument that is not understood, line
     // feeds included; when there is one, nothing else counts.
@@ -34,9 +38,11 @@ struct CommandLine {
 };
 
 // Reads `args` (the arguments after the program name, as UTF-8). Flags count
-// in any case, and only as whole arguments ("--helpful" is not help). When
-// several requests are given, help wins, then the version, then the dry run;
-// an argument that is not understood wins over all of them.
+// in any case, after "--", "-" or "/", and only as whole arguments
+// ("--helpful" is not help). A flag that takes a value takes it as the next
+// argument or after '=' or ':' ("--log FILE", "/log:FILE", "-wait=5"). When
+// several requests are given, help wins, then the version, then the dry run,
+// then the check; an argument that is not understood wins over all of them.
 CommandLine read_command_line(const std::vector<std::string>& args);
 
 }  // namespace ssip

@@ -27,9 +27,9 @@ inline std::string version_text(std::string_view commit) {
     return joined({version_name(commit), "\n", built_in_values(), "\n"});
 }
 
-// The usage, one screen of at most 79 columns: what the tool does with which
-// values, that it needs an elevated prompt, the arguments, the exit statuses
-// and the version.
+// The usage, one screen of at most 79 columns and 28 lines: what the tool
+// does with which values, that it needs an elevated prompt, the arguments
+// and the forms they take, the exit statuses and the version.
 std::string help_text();
 
 }  // namespace ssip

@@ -3,12 +3,13 @@
 hardware address the exe looks for; exactly the exe, README.md, LICENSE,
 THIRD-PARTY-NOTICES.txt and the SBOM under a top directory of the zip's
 name; its .sha256 file right; the SBOM valid SPDX 2.3 JSON whose hashes are
-those of the zip's files, naming the source commit, the build's settings
-(the built-in values, build type, generator, toolchain file), every
-statically linked component with its Debian package version and licence,
-and the packages of the toolchain (the compiler's, binutils', CMake's and
-the build program's among them) at their installed versions; the notices
-naming each component and holding each package's copyright file.
+those of the zip's files, giving the tool the build's version, naming the
+source commit, the build's settings (the built-in values, build type,
+generator, toolchain file), every statically linked component with its
+Debian package version and licence, and the packages of the toolchain (the
+compiler's, binutils', CMake's and the build program's among them) at their
+installed versions; the notices naming each component and holding each
+package's copyright file.
 
     check-package.py --cpack CPACK --build DIR --source-dir DIR --compiler G++
                      --rc-compiler WINDRES --cmake CMAKE --make-program NINJA
@@ -157,6 +158,9 @@ def check_sbom(files, commit, components, options, problems):
     packages = {package["name"]: package for package in sbom.get("packages", [])}
     tool = packages.get("set-static-ip", {})
     problems.check(tool.get("licenseDeclared") == "MIT", "the tool is not declared MIT")
+    problems.check(tool.get("versionInfo") == options.version,
+                   f"the SBOM gives the tool's version as {tool.get('versionInfo')!r}, "
+                   f"the build's is {options.version}")
     try:
         problems.check(sbom_fields.commit(sbom) == commit,
                        f"the SBOM does not name the source commit {commit}")

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <regex>
+#include <string>
+#include <vector>
 
 #include "adapter_scan.hpp"
 #include "built_in_values.hpp"
@@ -20,6 +23,7 @@ namespace ssip {
 namespace {
 
 using testing::adapter;
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using testing::FakePlatform;
 using ::testing::IsEmpty;
@@ -30,6 +34,8 @@ struct FlagCase {
     std::vector<std::string> args;
     std::optional<Request> request;
     std::optional<std::string> log_path = std::nullopt;
+    std::optional<unsigned> wait_seconds = std::nullopt;
+    bool if_needed = false;
 };
 
 void PrintTo(const FlagCase& c, std::ostream* out) {
@@ -57,6 +63,8 @@ TEST_P(Flags, DecideWhatTheRunTouches) {
     if (c.request) {
         EXPECT_EQ(command.request, *c.request);
         EXPECT_EQ(command.log_path, c.log_path);
+        EXPECT_EQ(command.wait_seconds, c.wait_seconds);
+        EXPECT_EQ(command.if_needed, c.if_needed);
     }
 
     FakePlatform platform;
@@ -88,7 +96,14 @@ TEST_P(Flags, DecideWhatTheRunTouches) {
                                                        std::string(settings::version) +
                                                        " dry run: nothing is changed.\n")));
             break;
+        case Request::check:
+            // It lists and starts nothing, whatever else was asked.
+            EXPECT_THAT(events_but_the_log(platform), Contains("list"));
+            EXPECT_THAT(platform.entries_with_prefix("run "), IsEmpty());
+            break;
         case Request::run:
+            // The adapter matches at once and is not yet as asked: --wait and
+            // --if-needed change nothing here.
             EXPECT_THAT(events_but_the_log(platform),
                         ElementsAre("list", "write " + testing::line_for("Ethernet 2"),
                                     StartsWith("run "), "list"));
@@ -122,6 +137,13 @@ INSTANTIATE_TEST_SUITE_P(
         FlagCase{{"--dry-run"}, Request::dry_run}, FlagCase{{"--Dry-Run"}, Request::dry_run},
         FlagCase{{"-WhatIf"}, Request::dry_run}, FlagCase{{"-whatif"}, Request::dry_run},
         FlagCase{{"/WhatIf"}, Request::dry_run}, FlagCase{{"/WHATIF"}, Request::dry_run},
+        FlagCase{{"/check"}, Request::check}, FlagCase{{"/CHECK"}, Request::check},
+        FlagCase{{"-check"}, Request::check}, FlagCase{{"-Check"}, Request::check},
+        FlagCase{{"--check"}, Request::check}, FlagCase{{"--CHECK"}, Request::check},
+        FlagCase{{"/if-needed"}, Request::run, {}, {}, true},
+        FlagCase{{"-If-Needed"}, Request::run, {}, {}, true},
+        FlagCase{{"--if-needed"}, Request::run, {}, {}, true},
+        FlagCase{{"--IF-NEEDED"}, Request::run, {}, {}, true},
         // The log in its three spellings, beside each request.
         FlagCase{{"--log", "C:\\logs\\a.log"}, Request::run, "C:\\logs\\a.log"},
         FlagCase{{"--LOG=a.log", "-WhatIf"}, Request::dry_run, "a.log"},
@@ -142,12 +164,44 @@ INSTANTIATE_TEST_SUITE_P(
         FlagCase{{"/S", "--version", "/norestart"}, Request::version},
         FlagCase{{"/quiet", "--dry-run"}, Request::dry_run},
         FlagCase{{"-q", "/WhatIf", "/log:x"}, Request::dry_run, "x"},
-        // Help, then the version, then the dry run, in whatever order given.
+        // Help, then the version, then the dry run, then the check, in
+        // whatever order given; --if-needed, --wait and --log go with each.
         FlagCase{{"--dry-run", "--version", "/?"}, Request::help},
         FlagCase{{"-h", "--dry-run"}, Request::help},
         FlagCase{{"--dry-run", "--version"}, Request::version},
         FlagCase{{"--version", "--dry-run"}, Request::version},
         FlagCase{{"--dry-run", "--dry-run"}, Request::dry_run},
+        FlagCase{{"--check", "--dry-run"}, Request::dry_run},
+        FlagCase{{"-WhatIf", "/check"}, Request::dry_run},
+        FlagCase{{"--check", "--version"}, Request::version},
+        FlagCase{{"/?", "--check"}, Request::help},
+        FlagCase{{"--check", "--check"}, Request::check},
+        FlagCase{{"/quiet", "--check", "/norestart"}, Request::check},
+        FlagCase{{"--if-needed", "--check"}, Request::check, {}, {}, true},
+        FlagCase{{"--dry-run", "/if-needed", "-if-needed"}, Request::dry_run, {}, {}, true},
+        FlagCase{{"--check", "--wait", "60", "--log=c.log"}, Request::check, "c.log", 60},
+        FlagCase{{"/wait:5", "-WhatIf"}, Request::dry_run, {}, 5},
+        FlagCase{{"--if-needed", "--wait=900", "/S"}, Request::run, {}, 900, true},
+        FlagCase{{"--wait", "3", "/?"}, Request::help, {}, 3},
+        // The seconds: decimal digits, 1 to 3600.
+        FlagCase{{"--wait=1"}, Request::run, {}, 1},
+        FlagCase{{"--wait=3600"}, Request::run, {}, 3600},
+        FlagCase{{"--wait=0060"}, Request::run, {}, 60}, FlagCase{{"--wait=0"}, refused},
+        FlagCase{{"--wait", "0"}, refused}, FlagCase{{"--wait", "-1"}, refused},
+        FlagCase{{"--wait=-1"}, refused}, FlagCase{{"--wait", "abc"}, refused},
+        FlagCase{{"/wait:99999"}, refused}, FlagCase{{"--wait=3601"}, refused},
+        FlagCase{{"-wait=1e3"}, refused}, FlagCase{{"--wait", " 5"}, refused},
+        FlagCase{{"--wait=5 "}, refused}, FlagCase{{"--wait=+5"}, refused},
+        FlagCase{{"--wait=5s"}, refused}, FlagCase{{"--wait=2.5"}, refused},
+        FlagCase{{"--wait=0x10"}, refused}, FlagCase{{"--wait=99999999999999999999"}, refused},
+        FlagCase{{"--wait=\u0665"}, refused},  // ARABIC-INDIC DIGIT FIVE
+        FlagCase{{"--wait="}, refused}, FlagCase{{"--wait", ""}, refused},
+        FlagCase{{"--wait"}, refused}, FlagCase{{"/wait:"}, refused},
+        FlagCase{{"--wait", "--check"}, refused}, FlagCase{{"--wait", "\u20135"}, refused},
+        FlagCase{{"--wait=5", "--wait", "5"}, refused}, FlagCase{{"--waits=5"}, refused},
+        FlagCase{{"--wait5"}, refused}, FlagCase{{"--check=1"}, refused},
+        FlagCase{{"--if-needed=yes"}, refused}, FlagCase{{"--ifneeded"}, refused},
+        FlagCase{{"--checks"}, refused},
         // Near misses: only whole arguments count, and every other one is
         // refused.
         FlagCase{{"--helpful"}, refused}, FlagCase{{"/??"}, refused}, FlagCase{{"/h?"}, refused},
@@ -163,8 +217,11 @@ INSTANTIATE_TEST_SUITE_P(
         FlagCase{{"/norestart=1"}, refused}, FlagCase{{"Ethernet 2"}, refused},
         FlagCase{{"--log"}, refused}, FlagCase{{"--log="}, refused}, FlagCase{{"/log:"}, refused},
         FlagCase{{"--log", "--dry-run"}, refused}, FlagCase{{"--log", "/?"}, refused},
-        FlagCase{{"--log=a", "/log:b"}, refused}, FlagCase{{"-log:x"}, refused},
-        FlagCase{{"/log=x"}, refused}, FlagCase{{"--logfile=x"}, refused},
+        FlagCase{{"--log=a", "/log:b"}, refused}, FlagCase{{"--log", "a", "-log", "a"}, refused},
+        FlagCase{{"-log"}, refused}, FlagCase{{"/log", "-x"}, refused},
+        FlagCase{{"/log", "\u2013dry-run"}, refused}, FlagCase{{"--log:"}, refused},
+        FlagCase{{"--logfile=x"}, refused}, FlagCase{{"---log=x"}, refused},
+        FlagCase{{"--log;x"}, refused},
         // Look-alikes from other scripts: U+2013 (en dash), U+2014 (em dash),
         // U+2212 (minus sign), U+FF0F (full-width solidus), U+FF1F
         // (full-width question mark), U+0397 (Greek capital eta).
@@ -175,7 +232,64 @@ INSTANTIATE_TEST_SUITE_P(
         // A refused argument beside a request wins over it, wherever it stands.
         FlagCase{{"--dry-run", "--dryrun"}, refused}, FlagCase{{"-v", "/?"}, refused},
         FlagCase{{"/?", "--version", "-WhatIf", "/verbose"}, refused},
-        FlagCase{{"/quiet", "\u2013-dry-run"}, refused}));
+        FlagCase{{"/quiet", "\u2013-dry-run"}, refused}, FlagCase{{"--check", "--wait=0"}, refused},
+        FlagCase{{"/?", "--wait"}, refused}));
+
+// Each flag that takes a value, in each convention the help names: after
+// "--", "-" or "/", the value as the next argument or after '=' or ':', the
+// flag in lower and in upper case.
+std::vector<FlagCase> value_forms() {
+    std::vector<FlagCase> cases;
+    for (const char* lead : {"--", "-", "/"}) {
+        for (const char* separator : {"", "=", ":"}) {
+            for (const char* word : {"log", "LOG", "wait", "Wait"}) {
+                const bool log = word[0] == 'l' || word[0] == 'L';
+                // A value the parser could mistake for something else: a
+                // drive's colon and a space in the file name, a second '='.
+                const std::string value = log ? "C:\\logs\\a=b c.log" : "60";
+                const std::string flag = std::string(lead) + word;
+                FlagCase c{*separator == '\0' ? std::vector<std::string>{flag, value}
+                                              : std::vector<std::string>{flag + separator + value},
+                           Request::run};
+                if (log) {
+                    c.log_path = value;
+                } else {
+                    c.wait_seconds = 60;
+                }
+                cases.push_back(c);
+            }
+        }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(ValueForms, Flags, ::testing::ValuesIn(value_forms()));
+
+// What the help says the tool takes, it takes: each flag the help names, with
+// a value where the help shows one (FILE, SECONDS), is read without a
+// refusal: a form added to the help and not to the parser, or dropped from
+// the parser and not from the help, fails here.
+TEST(HelpForms, EveryOneIsRead) {
+    const std::string help = help_text();
+    const std::regex flag(
+        R"((?:^|[\s\[(,|])((?:--|-|/)[A-Za-z?][A-Za-z?-]*)(?:([=:]| )(FILE|SECONDS)\b)?)");
+    std::size_t forms = 0;
+    for (auto it = std::sregex_iterator(help.begin(), help.end(), flag);
+         it != std::sregex_iterator(); ++it) {
+        const std::smatch& found = *it;
+        std::vector<std::string> args = {found[1].str()};
+        const std::string value = found[3].str() == "SECONDS" ? "5" : "a.log";
+        if (found[2].matched && found[2].str() == " ") {
+            args.push_back(value);
+        } else if (found[2].matched) {
+            args[0] += found[2].str() + value;
+        }
+        EXPECT_EQ(read_command_line(args).refusal, "") << found[0].str();
+        ++forms;
+    }
+    // Not vacuous: the help names a form of each request and value flag.
+    EXPECT_GE(forms, 10u) << help;
+}
 
 // ---- The refusal's words ----------------------------------------------------------
 
@@ -219,7 +333,23 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{{"--log"}, "\"--log\" needs a file name"},
         RefusalCase{{"--Log", "-WhatIf"}, "\"--Log\" needs a file name"},
         RefusalCase{{"/log:"}, "\"/log:\" needs a file name"},
-        RefusalCase{{"--log=a", "/log:b"}, "\"/log:b\" names a second log; a run writes one"}));
+        RefusalCase{{"--log=a", "/log:b"}, "\"/log:b\" names a second log; a run writes one"},
+        RefusalCase{{"-log", "a", "/LOG", "b"}, "\"/LOG\" names a second log; a run writes one"},
+        RefusalCase{{"-log", "--check"}, "\"-log\" needs a file name"},
+        // The wait names the flag as given and the range.
+        RefusalCase{{"--wait"}, "\"--wait\" needs a number of seconds from 1 to 3600"},
+        RefusalCase{{"--wait", "-1"}, "\"--wait\" needs a number of seconds from 1 to 3600"},
+        RefusalCase{{"-Wait="}, "\"-Wait=\" needs a number of seconds from 1 to 3600"},
+        RefusalCase{{"/WAIT:abc"},
+                    "\"/WAIT\" needs a number of seconds from 1 to 3600, not \"abc\""},
+        RefusalCase{{"--wait", "99999"},
+                    "\"--wait\" needs a number of seconds from 1 to 3600, not \"99999\""},
+        RefusalCase{{"--wait", " 5"},
+                    "\"--wait\" needs a number of seconds from 1 to 3600, not \" 5\""},
+        RefusalCase{{"--wait=\u0665"},
+                    "\"--wait\" needs a number of seconds from 1 to 3600, not \"<U+0665>\""},
+        RefusalCase{{"/wait:5", "--wait", "6"},
+                    "\"--wait\" asks for a second wait; give one, of 1 to 3600 seconds"}));
 
 }  // namespace
 }  // namespace ssip

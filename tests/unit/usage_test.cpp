@@ -84,13 +84,20 @@ TEST(HelpText, SaysWhatTheToolDoesWithWhichValues) {
     }
     EXPECT_THAT(help, HasSubstr("netsh"));
     EXPECT_THAT(help, HasSubstr("elevated prompt"));
-    for (const char* flag : {"--dry-run", "--version", "/?", "/h", "-?", "-h", "--help", "-WhatIf",
-                             "--log FILE", "--log=FILE", "/log:FILE", "/quiet"}) {
+    for (const char* flag :
+         {"--dry-run", "--version", "/?", "/h", "-?", "-h", "--help", "-WhatIf", "--check",
+          "--if-needed", "--wait SECONDS", "--log FILE", "--log=FILE", "/log:FILE", "/quiet"}) {
         EXPECT_THAT(help, HasSubstr(flag));
     }
+    // What the check and the wait promise: that the check changes nothing and
+    // answers with its status, and the range of the wait.
+    EXPECT_THAT(help, HasSubstr("change nothing; status 0 or 1"));
+    EXPECT_THAT(help, HasSubstr("(1-3600)"));
     const std::vector<std::string> lines = lines_of(help);
     EXPECT_THAT(lines, Contains(StartsWith("  0    ")));
     EXPECT_THAT(lines, Contains(StartsWith("  1    netsh refused")));
+    EXPECT_THAT(help, HasSubstr("or the adapter does not hold the address afterwards"));
+    EXPECT_THAT(help, HasSubstr("--check: a run would change something"));
     EXPECT_THAT(lines, Contains(StartsWith("  101  the run had to stop")));
     EXPECT_THAT(lines, Contains(StartsWith("  160  an argument was not understood")));
     EXPECT_EQ(help.back(), '\n');
@@ -98,7 +105,9 @@ TEST(HelpText, SaysWhatTheToolDoesWithWhichValues) {
 
 TEST(HelpText, FitsOneScreenForEveryBuild) {
     const std::vector<std::string> lines = lines_of(help_text());
-    EXPECT_LE(lines.size(), 20u);
+    // The console's window is 30 rows by default (Windows 10 and 11); the
+    // prompt and the empty line before it take two.
+    EXPECT_LE(lines.size(), 28u);
     for (const std::string& line : lines) {
         // 80 columns; a line of 80 would wrap and leave an empty line.
         EXPECT_LE(width_for_every_build(line), 79u) << line;
