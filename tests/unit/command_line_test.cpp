@@ -78,7 +78,7 @@ TEST_P(Flags, DecideWhatTheRunTouches) {
         EXPECT_THAT(command.refusal, StartsWith("set-static-ip: "));
         return;
     }
-    EXPECT_EQ(status, exit_success);
+    EXPECT_EQ(status, *c.request == Request::check ? exit_not_done : exit_success);
     EXPECT_THAT(platform.entries_with_prefix("stderr "), IsEmpty());
     switch (*c.request) {
         case Request::help:
@@ -87,9 +87,6 @@ TEST_P(Flags, DecideWhatTheRunTouches) {
         case Request::version:
             EXPECT_THAT(platform.events(), ElementsAre("write " + version_text(source_commit())));
             break;
-        case Request::check:
-            EXPECT_THAT(events_but_the_log(platform), ElementsAre("list", StartsWith("write ")));
-            break;
         case Request::dry_run:
             EXPECT_THAT(events_but_the_log(platform),
                         ElementsAre("list", StartsWith("write set-static-ip " +
@@ -97,9 +94,10 @@ TEST_P(Flags, DecideWhatTheRunTouches) {
                                                        " dry run: nothing is changed.\n")));
             break;
         case Request::check:
-            // It lists and starts nothing, whatever else was asked.
-            EXPECT_THAT(events_but_the_log(platform), Contains("list"));
-            EXPECT_THAT(platform.entries_with_prefix("run "), IsEmpty());
+            // It lists and starts nothing, whatever else was asked, and
+            // finds the adapter not yet as a run leaves it.
+            EXPECT_THAT(events_but_the_log(platform),
+                        ElementsAre("list", StartsWith("write differs   \"Ethernet 2\" ")));
             break;
         case Request::run:
             // The adapter matches at once and is not yet as asked: --wait and

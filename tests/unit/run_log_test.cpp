@@ -39,8 +39,8 @@ std::string record(const std::vector<std::string>& lines) {
     return text;
 }
 
-std::string first_line(bool dry_run) {
-    return version_name(source_commit()) + (dry_run ? ": dry run, nothing is changed" : ": run");
+std::string first_line(const std::string& title) {
+    return version_name(source_commit()) + ": " + title;
 }
 
 std::string built_in() {
@@ -56,6 +56,7 @@ struct RecordCase {
     std::function<void(FakePlatform&)> set_up;
     int status;
     std::vector<std::string> lines;  // after the first three
+    std::string title = "run";       // what the first line says was asked
 };
 
 void PrintTo(const RecordCase& c, std::ostream* out) {
@@ -80,7 +81,7 @@ TEST_P(Record, SaysWhatTheRunFoundAndDidAndLeavesItsOutputAsItIs) {
     const FakePlatform logged = run_on(c, args, status);
     EXPECT_EQ(status, c.status);
 
-    std::vector<std::string> lines = {first_line(!c.args.empty()), built_in(), "arguments:"};
+    std::vector<std::string> lines = {first_line(c.title), built_in(), "arguments:"};
     for (const std::string& arg : args) {
         lines.back() += " \"" + arg + "\"";
     }
@@ -226,7 +227,38 @@ INSTANTIATE_TEST_SUITE_P(
                    {"-WhatIf"},
                    two_matches_with_addresses,
                    0,
-                   then(two_matches, {"exit status 0"})}),
+                   then(two_matches, {"exit status 0"}),
+                   "dry run, nothing is changed"},
+        RecordCase{"Check",
+                   {"/Check"},
+                   [](FakePlatform& platform) {
+                       two_matches_with_addresses(platform);
+                       platform.adapters[1] = testing::as_set(platform.adapters[1]);
+                   },
+                   1,
+                   {"match \"Ethernet 2\" has IPv4 " + wanted,
+                    "match \"Dock<U+0009>LAN\" has no IPv4 address",
+                    "as asked \"Ethernet 2\": has IPv4 " + wanted,
+                    "differs \"Dock<U+0009>LAN\": has no IPv4 address", "exit status 1"},
+                   "check, nothing is changed"},
+        RecordCase{"IfNeeded",
+                   {"-if-needed"},
+                   [](FakePlatform& platform) {
+                       both_changed(platform);
+                       platform.adapters[1] = testing::as_set(platform.adapters[1]);
+                   },
+                   0,
+                   {"match \"Ethernet 2\" has IPv4 " + wanted,
+                    "match \"Dock<U+0009>LAN\" has no IPv4 address",
+                    "already as asked \"Ethernet 2\": netsh not run",
+                    "confirmed \"Dock<U+0009>LAN\": has IPv4 " + wanted, "exit status 0"},
+                   "run, only where needed"},
+        RecordCase{
+            "WaitedInVain",
+            {"--wait=2"},
+            [](FakePlatform& platform) { platform.adapters = {adapter("Wi-Fi", near_miss_mac())}; },
+            0,
+            {"no adapter matches (1 listed) after waiting 2 s", "exit status 0"}}),
     [](const auto& info) { return info.param.label; });
 
 TEST(Record, EveryLineStartsWithTheTimeInUtcAndTheComputerName) {
