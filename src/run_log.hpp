@@ -18,7 +18,8 @@
 // listing gave (before any change, ipv4_text()); when none matched,
 // "no adapter matches (<n> listed)". A run that stopped says why
 // ("stopped: <reason>") before its status. Texts from outside (arguments,
-// names, netsh's words) are shown with control characters as <U+XXXX>.
+// names, netsh's words) are shown with control and format characters (U+202E
+// and the like) as <U+XXXX>.
 //
 // The record is built in memory and appended with one write when the run
 // ends: runs at the same time append whole records, never mixed lines.

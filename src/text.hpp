@@ -49,8 +49,9 @@ std::string code_point_name(char32_t cp);
 // Which characters shown_text() writes as <U+XXXX>.
 enum class Shown {
     ascii,     // all but printable ASCII: safe on any console, unambiguous about what was typed
-    one_line,  // control characters (C0, DEL, C1, the line and paragraph separators): one
-               // line of UTF-8, whatever the text held
+    one_line,  // control characters (C0, DEL, C1, the line and paragraph separators) and
+               // format characters (Unicode's Cf: bidirectional controls, zero widths, ...):
+               // one line of UTF-8 that shows what it holds, whatever the text held
 };
 
 std::string shown_text(std::string_view text, Shown shown);
