@@ -162,6 +162,19 @@ std::string joined(std::initializer_list<std::string_view> parts) {
     return text;
 }
 
+bool equal_in_any_case(std::string_view text, std::string_view lower) {
+    if (text.size() != lower.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != lower[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 char32_t first_code_point(std::string_view text) {
     std::size_t at = 0;
     return text.empty() ? 0 : decode_utf8(text, at);

@@ -39,6 +39,10 @@ std::string decimal(std::uint64_t value);
 // several pieces stays one call.
 std::string joined(std::initializer_list<std::string_view> parts);
 
+// True when `text` is `lower` (lower-case ASCII) with its letters in any
+// case, as Windows reads switches and device names.
+bool equal_in_any_case(std::string_view text, std::string_view lower);
+
 // The first code point of UTF-8 text; U+FFFD for a malformed sequence, 0
 // for empty text.
 char32_t first_code_point(std::string_view text);
