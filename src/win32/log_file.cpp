@@ -195,20 +195,24 @@ std::optional<std::string> remove_made_file(HANDLE file) {
 
 }  // namespace
 
-bool is_the_path_asked_for(std::wstring_view final, const std::wstring& full) {
+std::optional<std::wstring> dos_form(std::wstring_view final) {
     constexpr std::wstring_view unc = L"\\\\?\\UNC\\";
     constexpr std::wstring_view local = L"\\\\?\\";
-    // The system gives "\\?\C:\..." or "\\?\UNC\server\share\...".
-    std::wstring dos;
     if (final.substr(0, unc.size()) == unc) {
-        dos = L"\\\\";
-        dos += final.substr(unc.size());
-    } else if (final.substr(0, local.size()) == local) {
-        dos = final.substr(local.size());
-    } else {
+        return L"\\\\" + std::wstring(final.substr(unc.size()));
+    }
+    if (final.substr(0, local.size()) == local) {
+        return std::wstring(final.substr(local.size()));
+    }
+    return std::nullopt;
+}
+
+bool is_the_path_asked_for(std::wstring_view final, const std::wstring& full) {
+    const std::optional<std::wstring> dos = dos_form(final);
+    if (!dos) {
         return false;
     }
-    if (same_path(dos, full)) {
+    if (same_path(*dos, full)) {
         return true;
     }
     std::wstring long_form(MAX_PATH, L'\0');
@@ -219,7 +223,7 @@ bool is_the_path_asked_for(std::wstring_view final, const std::wstring& full) {
         return false;
     }
     long_form.resize(length);
-    return same_path(dos, long_form);
+    return same_path(*dos, long_form);
 }
 
 LogOpening open_log_file(const std::string& path, FinalPathQuery final_path) {
@@ -267,7 +271,7 @@ LogOpening open_log_file(const std::string& path, FinalPathQuery final_path) {
                         "the system cannot say where its path led: " + describe_error(error),
                         nullptr};
             }
-            const std::string where = narrow_lossy(*arrived);
+            const std::string where = narrow_lossy(dos_form(*arrived).value_or(*arrived));
             if (left) {
                 return {LogOpening::Kind::failed,
                         "a link or junction along its path led to \"" + ascii_text(where) +

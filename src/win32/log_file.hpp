@@ -20,6 +20,11 @@ namespace ssip::win32 {
 using FinalPathQuery = std::optional<std::wstring> (*)(HANDLE file);
 std::optional<std::wstring> system_final_path(HANDLE file);
 
+// `final`, a path as system_final_path() gives it, without the prefix
+// the system puts before it: "C:\..." or "\\server\share\..."; nullopt
+// for any other form.
+std::optional<std::wstring> dos_form(std::wstring_view final);
+
 // Whether `final`, the path the system says an opened file has, is `full`:
 // the path asked for, made absolute by GetFullPathNameW. In any case, as
 // the file system compares names, and with `full`'s short (8.3) names

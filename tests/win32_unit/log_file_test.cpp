@@ -249,7 +249,7 @@ TEST_F(LogFolder, AFileMadeWhereALinkLedIsRemovedAndOneThatWasThereIsLeft) {
     const std::string made = path(L"made.log");
     LogOpening opening = win32::open_log_file(made, led_elsewhere);
     EXPECT_EQ(opening.kind, LogOpening::Kind::redirected);
-    EXPECT_EQ(opening.description, R"(\\?\C:\elsewhere\set-static-ip.log)");
+    EXPECT_EQ(opening.description, R"(C:\elsewhere\set-static-ip.log)");
     EXPECT_EQ(opening.file, nullptr);
     EXPECT_FALSE(exists(made));
 
