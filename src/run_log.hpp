@@ -43,8 +43,10 @@ class RunLog {
   public:
     // Opens the log at `path` before anything is listed and starts the
     // record. Throws Failure when the time stamp cannot be made or the log
-    // cannot be opened (a reparse point and anything but a regular file
-    // are refused): then nothing has been done.
+    // cannot be opened (a path that is no path to a file, log_path_problem(),
+    // is refused before anything is opened; a link or junction along the
+    // path, a reparse point and anything but a regular file once opened):
+    // then nothing has been done.
     RunLog(Platform& platform, const std::string& path, const std::vector<std::string>& args,
            bool dry_run);
 
