@@ -10,23 +10,6 @@ namespace ssip {
 
 namespace {
 
-// ASCII letters folded to lower case; every other byte as it is.
-char fold(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equal_in_any_case(std::string_view arg, std::string_view form) {
-    if (arg.size() != form.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < arg.size(); ++i) {
-        if (fold(arg[i]) != form[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // An argument the tool knows: `word`, in any case, as Windows reads
 // switches, after '/' or '-' when `after_a_lead`. It asks for `request`, and
 // for `if_needed`.

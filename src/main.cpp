@@ -20,11 +20,15 @@
 
 #include "platform.hpp"
 #include "run_tool.hpp"
+#include "win32/redirection_trust.hpp"
 #include "win32/system_dlls.hpp"
 #include "win32/wide_text.hpp"
 
 int wmain(int argc, wchar_t* argv[]) {
     ssip::win32::load_dlls_from_system_directory_only();
+    // Junctions that users made are not followed from here on, where
+    // Windows can do that; where it cannot, the run goes on as before.
+    ssip::win32::enforce_redirection_trust();
     ssip::Platform& platform = ssip::system_platform();
     std::vector<std::string> args;
     try {

@@ -86,6 +86,8 @@ struct LogOpening {
         failed,         // description: the system's words
         reparse_point,  // a symbolic link, a junction or another reparse point
         not_a_file,     // description: what it is instead (a directory, a device, ...)
+        not_a_path,     // made absolute, no path to a file; description: log_path_problem()
+        redirected,     // a link or junction along the path; description: where it led
     };
     Kind kind = Kind::opened;
     std::string description;
@@ -123,9 +125,10 @@ class Platform {
     // nowhere left to report it.
     virtual void write_stderr(std::string_view text) = 0;
 
-    // Opens the file at `path` for appending, made with its folder's
-    // inherited permissions when it is not there. The file itself is opened,
-    // never what a reparse point at `path` leads to.
+    // Opens the file at `path` (which log_path_problem() takes) for
+    // appending, made with its folder's inherited permissions when it is not
+    // there. The file itself is opened, never what a reparse point at `path`
+    // or a link or junction along it leads to.
     virtual LogOpening open_log(const std::string& path) = 0;
 
     // The time now, in UTC.

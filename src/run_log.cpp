@@ -6,6 +6,7 @@
 #include "adapter_state.hpp"
 #include "change_confirmation.hpp"
 #include "failure.hpp"
+#include "log_path.hpp"
 #include "netsh_output.hpp"
 #include "text.hpp"
 #include "usage.hpp"
@@ -15,12 +16,29 @@ namespace ssip {
 namespace {
 
 std::unique_ptr<LogFile> opened_log(Platform& platform, const std::string& path) {
+    constexpr std::string_view not_a_path = "\" is not a path to a file: ";
+    // The path in a diagnostic, which goes to a console: ASCII only.
+    if (const std::string_view problem = log_path_problem(path, PathForm::given);
+        !problem.empty()) {
+        throw Failure(joined({"the log \"", ascii_text(path), not_a_path, problem}));
+    }
     LogOpening opening = platform.open_log(path);
     std::string_view before = "cannot open the log \"";
     std::string_view after = "\": ";
     switch (opening.kind) {
         case LogOpening::Kind::opened:
             return std::move(opening.file);
+        case LogOpening::Kind::not_a_path:
+            before = "the log \"";
+            after = not_a_path;
+            break;
+        case LogOpening::Kind::redirected:
+            before = "the log \"";
+            after =
+                "\" leads through a link or junction, which the tool does not write "
+                "through, to ";
+            opening.description = joined({"\"", ascii_text(opening.description), "\""});
+            break;
         case LogOpening::Kind::reparse_point:
             before = "the log \"";
             after =
@@ -34,7 +52,6 @@ std::unique_ptr<LogFile> opened_log(Platform& platform, const std::string& path)
         case LogOpening::Kind::failed:
             break;
     }
-    // The path in a diagnostic, which goes to a console: ASCII only.
     throw Failure(joined({before, ascii_text(path), after, opening.description}));
 }
 

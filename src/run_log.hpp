@@ -33,7 +33,7 @@
 //
 // A run that stopped says why ("stopped: <reason>") before its status.
 // Texts from outside (arguments, names, netsh's words) are shown with
-// control characters as <U+XXXX>.
+// control and format characters (U+202E and the like) as <U+XXXX>.
 //
 // The record is built in memory and appended with one write when the run
 // ends: runs at the same time append whole records, never mixed lines.
@@ -60,8 +60,10 @@ class RunLog {
   public:
     // Opens the log at `path` before anything is listed and starts the
     // record. Throws Failure when the time stamp cannot be made or the log
-    // cannot be opened (a reparse point and anything but a regular file
-    // are refused): then nothing has been done.
+    // cannot be opened (a path that is no path to a file, log_path_problem(),
+    // is refused before anything is opened; a link or junction along the
+    // path, a reparse point and anything but a regular file once opened):
+    // then nothing has been done.
     // `what` is what was asked, as the first line names it ("run", ...).
     RunLog(Platform& platform, const std::string& path, const std::vector<std::string>& args,
            std::string_view what);

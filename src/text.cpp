@@ -1,5 +1,7 @@
 #include "text.hpp"
 
+#include <utility>
+
 namespace ssip {
 
 namespace {
@@ -160,6 +162,19 @@ std::string joined(std::initializer_list<std::string_view> parts) {
     return text;
 }
 
+bool equal_in_any_case(std::string_view text, std::string_view lower) {
+    if (text.size() != lower.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != lower[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 char32_t first_code_point(std::string_view text) {
     std::size_t at = 0;
     return text.empty() ? 0 : decode_utf8(text, at);
@@ -179,8 +194,32 @@ std::string code_point_name(char32_t cp) {
 
 namespace {
 
-bool is_control(char32_t cp) {
-    return cp < 0x20 || (cp >= 0x7F && cp < 0xA0) || cp == 0x2028 || cp == 0x2029;
+// Unicode 15's format characters (general category Cf), first and last of
+// each run, in order: invisible, and some (U+202E RIGHT-TO-LEFT OVERRIDE,
+// U+2066 LEFT-TO-RIGHT ISOLATE, ...) turn the text after them around, so
+// that a line shows what it does not hold.
+constexpr std::pair<char32_t, char32_t> format_characters[] = {
+    {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},   {0x06DD, 0x06DD},
+    {0x070F, 0x070F},   {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x180E, 0x180E},
+    {0x200B, 0x200F},   {0x202A, 0x202E},   {0x2060, 0x2064},   {0x2066, 0x206F},
+    {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD}, {0x110CD, 0x110CD},
+    {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
+    {0xE0020, 0xE007F},
+};
+
+bool is_control_or_format(char32_t cp) {
+    if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0) || cp == 0x2028 || cp == 0x2029) {
+        return true;
+    }
+    for (const auto& [first, last] : format_characters) {
+        if (cp < first) {
+            return false;
+        }
+        if (cp <= last) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -191,7 +230,7 @@ std::string shown_text(std::string_view text, Shown shown) {
     written.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
         const char32_t cp = decode_utf8(text, i);
-        if (ascii_only ? cp < 0x20 || cp > 0x7E : is_control(cp)) {
+        if (ascii_only ? cp < 0x20 || cp > 0x7E : is_control_or_format(cp)) {
             written += '<';
             written += code_point_name(cp);
             written += '>';

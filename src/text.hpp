@@ -39,6 +39,10 @@ std::string decimal(std::uint64_t value);
 // several pieces stays one call.
 std::string joined(std::initializer_list<std::string_view> parts);
 
+// True when `text` is `lower` (lower-case ASCII) with its letters in any
+// case, as Windows reads switches and device names.
+bool equal_in_any_case(std::string_view text, std::string_view lower);
+
 // The first code point of UTF-8 text; U+FFFD for a malformed sequence, 0
 // for empty text.
 char32_t first_code_point(std::string_view text);
@@ -49,8 +53,9 @@ std::string code_point_name(char32_t cp);
 // Which characters shown_text() writes as <U+XXXX>.
 enum class Shown {
     ascii,     // all but printable ASCII: safe on any console, unambiguous about what was typed
-    one_line,  // control characters (C0, DEL, C1, the line and paragraph separators): one
-               // line of UTF-8, whatever the text held
+    one_line,  // control characters (C0, DEL, C1, the line and paragraph separators) and
+               // format characters (Unicode's Cf: bidirectional controls, zero widths, ...):
+               // one line of UTF-8 that shows what it holds, whatever the text held
 };
 
 std::string shown_text(std::string_view text, Shown shown);

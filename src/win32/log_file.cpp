@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "log_path.hpp"
+#include "text.hpp"
 #include "win32/error.hpp"
 #include "win32/wide_text.hpp"
 
@@ -89,27 +91,161 @@ LogOpening checked_log_file(UniqueHandle file, DWORD file_type,
     return {LogOpening::Kind::opened, {}, std::make_unique<AppendedFile>(std::move(file))};
 }
 
-LogOpening open_log_file(const std::string& path) {
-    const std::wstring wide = widen(path);
+std::optional<std::wstring> system_final_path(HANDLE file) {
+    std::wstring path(MAX_PATH, L'\0');
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const DWORD length =
+            GetFinalPathNameByHandleW(file, path.data(), static_cast<DWORD>(path.size()),
+                                      FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (length == 0) {
+            return std::nullopt;
+        }
+        // Too small: `length` is the size needed, with the terminating null.
+        const bool fits = length < path.size();
+        path.resize(fits ? length : length + 1);
+        if (fits) {
+            return path;
+        }
+    }
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return std::nullopt;
+}
+
+namespace {
+
+// `path` made absolute and normalised by the system (".." and "." taken
+// away, '/' as '\', the dots and spaces at the end of a name dropped);
+// nullopt when it cannot, GetLastError() then telling why.
+std::optional<std::wstring> full_path(const std::wstring& path) {
+    std::wstring full(MAX_PATH, L'\0');
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const DWORD length =
+            GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (length == 0) {
+            return std::nullopt;
+        }
+        const bool fits = length < full.size();
+        full.resize(fits ? length : length + 1);
+        if (fits) {
+            return full;
+        }
+    }
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return std::nullopt;
+}
+
+bool same_path(std::wstring_view a, std::wstring_view b) {
+    // As the file system compares names: ordinal, in any case.
+    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                                static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+// Opens the file at `full`, or makes it when there is none; `made` says
+// which. A file made here is opened with DELETE access too, so that it can
+// be removed again through this handle; an existing log is not, so that
+// a reader who does not share deletion (as .NET's FileShare.ReadWrite does
+// not) keeps runs from appending to it.
+UniqueHandle open_or_make(const std::wstring& full, bool& made) {
     // FILE_APPEND_DATA without FILE_WRITE_DATA: every write goes to the end
     // of the file as one piece, whatever other runs write meanwhile.
     // FILE_READ_DATA for the lock that makes runs take turns where that is
-    // not so, FILE_READ_ATTRIBUTES for the checks. No security attributes: a new
-    // file takes its folder's inherited permissions. Shared for reading,
-    // writing and deleting, so that other runs, readers and log rotation go
-    // on. FILE_FLAG_OPEN_REPARSE_POINT: a link at `path` is opened itself,
-    // never followed, and then refused.
-    UniqueHandle file(
-        CreateFileW(wide.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    // not so (LockFileEx needs read or write access, and appending is
+    // neither), FILE_READ_ATTRIBUTES for the checks. No security attributes:
+    // a new file takes its folder's inherited permissions. Shared for
+    // reading, writing and deleting, so that other runs, readers and log
+    // rotation go on. FILE_FLAG_OPEN_REPARSE_POINT: a link at `full` is
+    // opened itself, never followed, and then refused.
+    // SECURITY_IDENTIFICATION: should the path lead to a pipe after all, its
+    // server may learn who the tool runs as, but not act as it.
+    constexpr DWORD access = FILE_READ_DATA | FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+    constexpr DWORD sharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    constexpr DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT |
+                            SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION;
+    UniqueHandle file;
+    // Another run may make the log between the two opens: then it is opened
+    // as it is, once more.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        made = false;
+        file.reset(
+            CreateFileW(full.c_str(), access, sharing, nullptr, OPEN_EXISTING, flags, nullptr));
+        if (file || GetLastError() != ERROR_FILE_NOT_FOUND) {
+            break;
+        }
+        made = true;
+        file.reset(CreateFileW(full.c_str(), access | DELETE, sharing, nullptr, CREATE_NEW, flags,
+                               nullptr));
+        if (file || GetLastError() != ERROR_FILE_EXISTS) {
+            break;
+        }
+    }
+    return file;
+}
+
+// Removes the file that this open made at the end of a link: through the
+// handle, so that whatever bears its name by now is left alone. nullopt
+// when it is gone; otherwise why not.
+std::optional<std::string> remove_made_file(HANDLE file) {
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    if (!SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition)) {
+        return describe_error(GetLastError());
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::wstring> dos_form(std::wstring_view final) {
+    constexpr std::wstring_view unc = L"\\\\?\\UNC\\";
+    constexpr std::wstring_view local = L"\\\\?\\";
+    if (final.substr(0, unc.size()) == unc) {
+        return L"\\\\" + std::wstring(final.substr(unc.size()));
+    }
+    if (final.substr(0, local.size()) == local) {
+        return std::wstring(final.substr(local.size()));
+    }
+    return std::nullopt;
+}
+
+bool is_the_path_asked_for(std::wstring_view final, const std::wstring& full) {
+    const std::optional<std::wstring> dos = dos_form(final);
+    if (!dos) {
+        return false;
+    }
+    if (same_path(*dos, full)) {
+        return true;
+    }
+    std::wstring long_form(MAX_PATH, L'\0');
+    const DWORD length =
+        GetLongPathNameW(full.c_str(), long_form.data(), static_cast<DWORD>(long_form.size()));
+    if (length == 0 || length >= long_form.size()) {
+        // (A path of more than MAX_PATH with short names in it: refused.)
+        return false;
+    }
+    long_form.resize(length);
+    return same_path(*dos, long_form);
+}
+
+LogOpening open_log_file(const std::string& path, FinalPathQuery final_path) {
+    const std::optional<std::wstring> full = full_path(widen(path));
+    if (!full) {
+        return {LogOpening::Kind::failed, describe_error(GetLastError()), nullptr};
+    }
+    // Made absolute, the path must still be one to a file (a relative one
+    // taken from a current directory of another form, for instance).
+    if (const std::string_view problem = log_path_problem(narrow_lossy(*full), PathForm::full);
+        !problem.empty()) {
+        return {LogOpening::Kind::not_a_path, std::string(problem), nullptr};
+    }
+    bool made = false;
+    UniqueHandle file = open_or_make(*full, made);
+    const DWORD code = GetLastError();
     if (!file) {
-        const DWORD code = GetLastError();
         // A directory (or a link to one) cannot be opened this way; say what
         // it is rather than "Access is denied". (FILE_FLAG_BACKUP_SEMANTICS
         // would open it, and for SYSTEM pass by the permissions too.)
         BY_HANDLE_FILE_INFORMATION information{};
-        information.dwFileAttributes = GetFileAttributesW(wide.c_str());
+        information.dwFileAttributes = GetFileAttributesW(full->c_str());
         if (information.dwFileAttributes == INVALID_FILE_ATTRIBUTES ||
             !(information.dwFileAttributes &
               (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) {
@@ -119,8 +255,31 @@ LogOpening open_log_file(const std::string& path) {
     }
     const DWORD file_type = GetFileType(file.get());
     BY_HANDLE_FILE_INFORMATION information{};
-    if (file_type == FILE_TYPE_DISK && !GetFileInformationByHandle(file.get(), &information)) {
-        return {LogOpening::Kind::failed, describe_error(GetLastError()), nullptr};
+    if (file_type == FILE_TYPE_DISK) {
+        if (!GetFileInformationByHandle(file.get(), &information)) {
+            return {LogOpening::Kind::failed, describe_error(GetLastError()), nullptr};
+        }
+        // A link or junction along the path (which FILE_FLAG_OPEN_REPARSE_POINT
+        // does not stop) shows in the path the handle arrived at.
+        const std::optional<std::wstring> arrived = final_path(file.get());
+        if (!arrived || !is_the_path_asked_for(*arrived, *full)) {
+            const DWORD error = arrived ? ERROR_SUCCESS : GetLastError();
+            const std::optional<std::string> left =
+                made ? remove_made_file(file.get()) : std::nullopt;
+            if (!arrived) {
+                return {LogOpening::Kind::failed,
+                        "the system cannot say where its path led: " + describe_error(error),
+                        nullptr};
+            }
+            const std::string where = narrow_lossy(dos_form(*arrived).value_or(*arrived));
+            if (left) {
+                return {LogOpening::Kind::failed,
+                        "a link or junction along its path led to \"" + ascii_text(where) +
+                            "\", and the file made there cannot be removed: " + *left,
+                        nullptr};
+            }
+            return {LogOpening::Kind::redirected, where, nullptr};
+        }
     }
     return checked_log_file(std::move(file), file_type, information);
 }

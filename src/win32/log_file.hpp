@@ -3,7 +3,9 @@
 // that runs at the same time append whole records.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform.hpp"
 #include "win32/system_headers.hpp"
@@ -11,12 +13,34 @@
 
 namespace ssip::win32 {
 
+// The path the system says an open file has (GetFinalPathNameByHandleW's
+// answer, "\\?\C:\..." or "\\?\UNC\server\share\...", long names, with
+// every link and junction on the way resolved); nullopt when it cannot
+// say, GetLastError() then telling why. A test may answer otherwise.
+using FinalPathQuery = std::optional<std::wstring> (*)(HANDLE file);
+std::optional<std::wstring> system_final_path(HANDLE file);
+
+// `final`, a path as system_final_path() gives it, without the prefix
+// the system puts before it: "C:\..." or "\\server\share\..."; nullopt
+// for any other form.
+std::optional<std::wstring> dos_form(std::wstring_view final);
+
+// Whether `final`, the path the system says an opened file has, is `full`:
+// the path asked for, made absolute by GetFullPathNameW. In any case, as
+// the file system compares names, and with `full`'s short (8.3) names
+// written out long, as `final` has them.
+bool is_the_path_asked_for(std::wstring_view final, const std::wstring& full);
+
 // Opens (or creates, with the folder's inherited permissions) the file at
-// `path` for appending only, without following a reparse point at `path`,
-// and refuses what is not a regular file: a reparse point (a symbolic link,
-// a junction, ...), a directory, a device, or a file with more than one
-// name (a hard link, which leads elsewhere as a symbolic link does).
-LogOpening open_log_file(const std::string& path);
+// `path` for appending only, and refuses what is not a regular file at that
+// very path: a path that, made absolute, is not a drive-letter or UNC path
+// to a file; a link or junction anywhere along the path, seen in the
+// path the opened handle has (`final_path`), in which case a file this open
+// made there is removed again; a reparse point at `path` itself (a
+// symbolic link, a junction, ...), which is opened, never followed; a
+// directory, a device, a pipe; or a file with more than one name (a hard
+// link, which leads elsewhere as a symbolic link does).
+LogOpening open_log_file(const std::string& path, FinalPathQuery final_path = system_final_path);
 
 // The checks of open_log_file() on a file it has opened, given what the
 // system says of it; the file is the log's when they pass.

@@ -1,15 +1,20 @@
 """--log under Wine: the record a run appends, with the adapter's addresses
 as Windows listed them before the change, the same in the dry run; whole
 records from runs started at once; the UTC time and the computer's name on
-every line."""
+every line; format characters in a name shown by their numbers. And what
+--log never opens: a pipe, a device, a file reached through a link along
+the path."""
 
 import concurrent.futures
 import datetime
+import itertools
 import os
 import re
+import shutil
 import socket
 
-from e2e_case import (ADDRESS, MASK, TARGET_MAC, GroupCase, Interface, announcement, near_target)
+from e2e_case import (ADDRESS, MASK, TARGET_MAC, GroupCase, Interface, announcement, near_target,
+                      other_mac)
 import wine_netns
 
 LINE = re.compile(r"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ) (\S+) (.*)")
@@ -105,3 +110,104 @@ class AddressAlreadyThere(GroupCase):
         self.assertEqual(len(found), count, found)
         for record in found:
             self.assert_record(record, "run", [f'match "{self.NAME}" {self.HAS}'], 0)
+
+
+class FormatCharactersInAName(GroupCase):
+    # U+202E RIGHT-TO-LEFT OVERRIDE (three bytes of UTF-8: a Linux name may
+    # hold it) would show the rest of the record's line turned around.
+    NAME = "lan\u202eusb"
+    INTERFACES = [Interface("peer-format", other_mac(0x62)), Interface(NAME, TARGET_MAC)]
+
+    def test_the_record_shows_them_by_number_and_the_announcement_as_they_are(self):
+        path = os.path.join(self.group.directory("logs"), "set-static-ip.log")
+        result = self.group.run(args=["--log", wine_netns.windows_path(path)])
+        self.assert_ran_as_usual(result)
+        with open(path, encoding="utf-8") as file:
+            [record] = records(file.read())
+        self.assertEqual(record[3][2], 'match "lan<U+202E>usb" has no IPv4 address')
+
+
+class WhatIsNoPlainFile(GroupCase):
+    """Paths that lead elsewhere than to a file of their own: the run stops
+    with 101 before anything is listed, and writes nothing anywhere."""
+
+    NAME = "lan-logpath"
+    INTERFACES = [Interface("peer-logpath", other_mac(0x61)), Interface(NAME, TARGET_MAC)]
+    _pipes = itertools.count()
+
+    def assert_stopped_first(self, result, diagnostic):
+        self.assertEqual(result.status, 101, result)
+        self.assertEqual(result.runs, [], result)
+        self.assertEqual(result.stderr.decode(), f"set-static-ip: {diagnostic}\n")
+        self.assertNotIn(b"netsh interface", result.stdout)
+
+    def test_a_pipe_server_gets_no_connection(self):
+        # The server listens at \\.\pipe\<name>; the tool is handed the
+        # pipe's name in either form that Windows opens it by.
+        for form in ("\\\\.\\pipe\\", "\\\\?\\pipe\\"):
+            with self.subTest(form=form):
+                name = f"ssip-log-{os.getpid()}-{next(self._pipes)}"
+                tool_dir = self.group.tool_directory()
+                shutil.copy(wine_netns.probe_exe(), os.path.join(tool_dir, "wine_probe.exe"))
+                tool = wine_netns.windows_path(os.path.join(tool_dir, "set-static-ip.exe"))
+                result = self.group.run(
+                    tool_dir, ["pipe-server", "\\\\.\\pipe\\" + name, tool, f"--log={form}{name}"],
+                    program="wine_probe.exe")
+                # Not even a connection at a level the server could not act
+                # at: the pipe is never opened.
+                self.assertEqual(result.stdout.split(), [b"connected=0", b"level=none"], result)
+                self.assert_stopped_first(
+                    result, f'the log "{form}{name}" is not a path to a file: the \\\\.\\ and '
+                            "\\\\?\\ forms lead to devices and the system's other objects")
+
+    def test_a_link_along_the_path_is_not_written_through(self):
+        # Wine follows a Unix symbolic link as Windows follows a junction; the
+        # path the handle has then names the link's target.
+        for there in (None, b"an earlier record\n"):
+            with self.subTest(there=there):
+                logs = self.group.directory("logs")
+                target = os.path.join(logs, "target")
+                os.mkdir(target)
+                os.symlink(target, os.path.join(logs, "link"))
+                if there is not None:
+                    with open(os.path.join(target, "set-static-ip.log"), "wb") as file:
+                        file.write(there)
+                asked = wine_netns.windows_path(os.path.join(logs, "link", "set-static-ip.log"))
+                reached = wine_netns.windows_path(os.path.join(target, "set-static-ip.log"))
+                result = self.group.run(args=["--log", asked])
+                self.assert_stopped_first(
+                    result, f'the log "{asked}" leads through a link or junction, which the tool '
+                            f'does not write through, to "{reached}"')
+                # A log made there is removed again; one that was there is left.
+                self.assertEqual(os.listdir(target), [] if there is None else ["set-static-ip.log"])
+                if there is not None:
+                    with open(os.path.join(target, "set-static-ip.log"), "rb") as file:
+                        self.assertEqual(file.read(), there)
+
+    def test_a_device_s_name_is_refused_before_anything_is_opened(self):
+        logs = self.group.directory("logs")
+        for name in ("NUL", "COM1", "nul.txt", "Com1 .log", "aux."):
+            with self.subTest(name=name):
+                asked = wine_netns.windows_path(os.path.join(logs, name))
+                result = self.group.run(args=["--log", asked])
+                self.assert_stopped_first(
+                    result, f'the log "{asked}" is not a path to a file: its last part is a '
+                            "device's name (CON, PRN, AUX, NUL, COM0 to COM9, LPT0 to LPT9, "
+                            "CONIN$, CONOUT$), whatever follows it after a '.'")
+                self.assertEqual(os.listdir(logs), [])
+
+    def test_a_plain_folder_takes_the_log_by_any_form_of_its_path(self):
+        logs = self.group.directory("logs")
+        path = os.path.join(logs, "set-static-ip.log")
+        windows = wine_netns.windows_path(path)
+        # (the argument, the current directory)
+        forms = [(windows, None), (windows.replace("\\", "/"), None),
+                 ("set-static-ip.log", logs),
+                 (f"..\\{os.path.basename(logs)}\\set-static-ip.log", logs)]
+        for count, (asked, cwd) in enumerate(forms, 1):
+            with self.subTest(asked=asked):
+                result = self.group.run(args=["--log=" + asked], cwd=cwd)
+                self.assert_ran_as_usual(result)
+                self.assertEqual(len(result.runs), 1, result)
+                with open(path, encoding="utf-8") as file:
+                    self.assertEqual(len(records(file.read())), count)

@@ -215,6 +215,10 @@ INSTANTIATE_TEST_SUITE_P(
         FlagCase{{"/norestart=1"}, refused}, FlagCase{{"Ethernet 2"}, refused},
         FlagCase{{"--log"}, refused}, FlagCase{{"--log="}, refused}, FlagCase{{"/log:"}, refused},
         FlagCase{{"--log", "--dry-run"}, refused}, FlagCase{{"--log", "/?"}, refused},
+        // A forgotten file name before a flag typed with a look-alike: taken
+        // as the file, "--log \u2013dry-run" would make the change.
+        FlagCase{{"--log", "\u2013dry-run"}, refused}, FlagCase{{"--log", "\u2212WhatIf"}, refused},
+        FlagCase{{"--log", "\uFF0F?"}, refused}, FlagCase{{"-WhatIf", "--log", "\u2014h"}, refused},
         FlagCase{{"--log=a", "/log:b"}, refused}, FlagCase{{"--log", "a", "-log", "a"}, refused},
         FlagCase{{"-log"}, refused}, FlagCase{{"/log", "-x"}, refused},
         FlagCase{{"/log", "\u2013dry-run"}, refused}, FlagCase{{"--log:"}, refused},
@@ -331,6 +335,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{{"--log"}, "\"--log\" needs a file name"},
         RefusalCase{{"--Log", "-WhatIf"}, "\"--Log\" needs a file name"},
         RefusalCase{{"/log:"}, "\"/log:\" needs a file name"},
+        RefusalCase{{"--log", "\u2013dry-run"}, "\"--log\" needs a file name"},
         RefusalCase{{"--log=a", "/log:b"}, "\"/log:b\" names a second log; a run writes one"},
         RefusalCase{{"-log", "a", "/LOG", "b"}, "\"/LOG\" names a second log; a run writes one"},
         RefusalCase{{"-log", "--check"}, "\"-log\" needs a file name"},

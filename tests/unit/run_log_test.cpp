@@ -279,6 +279,49 @@ TEST(Record, EveryLineStartsWithTheTimeInUtcAndTheComputerName) {
     EXPECT_EQ(appended[0].back(), '\n');
 }
 
+TEST(Record, ArgumentsAreShownWithControlAndFormatCharactersAsTheirNumbers) {
+    // (the arguments, their line in the record)
+    const std::vector<std::pair<std::vector<std::string>, std::string>> table = {
+        {{"--log", "C:\\logs\\a\x7f\u0085\u009b\u2028b.log"},
+         R"(arguments: "--log" "C:\logs\a<U+007F><U+0085><U+009B><U+2028>b.log")"},
+        {{"/log:C:\\logs\\\u202Egol.exe", "/quiet"},
+         R"(arguments: "/log:C:\logs\<U+202E>gol.exe" "/quiet")"},
+        {{"--dry-run", "--log=x\x1b[2J\u2029\u200B.log"},
+         R"(arguments: "--dry-run" "--log=x<U+001B>[2J<U+2029><U+200B>.log")"},
+    };
+    for (const auto& [args, line] : table) {
+        FakePlatform platform;
+        platform.adapters = {adapter("Ethernet 2", target)};
+        EXPECT_EQ(run_tool(platform, args), 0);
+        const std::vector<std::string> appended = platform.entries_with_prefix("append ");
+        ASSERT_EQ(appended.size(), 1u);
+        EXPECT_THAT(appended[0], ::testing::HasSubstr("\n" + prefix + line + "\n"))
+            << ::testing::PrintToString(args);
+    }
+}
+
+TEST(Record, FormatCharactersInANameAreShownAsTheirNumbersThereAndOnlyThere) {
+    // U+202E RIGHT-TO-LEFT OVERRIDE would show the rest of the line turned
+    // around in the record.
+    const std::string name = "lan\u202Egol.exe";
+    FakePlatform platform;
+    platform.adapters = {adapter(name, target, {{"10.1.2.3", 24}})};
+    EXPECT_EQ(run_tool(platform, {"--log", log_path}), 0);
+    const std::vector<std::string> appended = platform.entries_with_prefix("append ");
+    ASSERT_EQ(appended.size(), 1u);
+    EXPECT_THAT(appended[0],
+                ::testing::HasSubstr("\n" + prefix +
+                                     "match \"lan<U+202E>gol.exe\" has IPv4 10.1.2.3/24\n"));
+    // The announcement and netsh's command line hold the name as it is.
+    EXPECT_THAT(platform.entries_with_prefix("write "),
+                ElementsAre("netsh interface ipv4 set address name=\"lan\u202Egol.exe\" static " +
+                            std::string(settings::static_ip) + " " +
+                            std::string(settings::subnet_mask) + " \n"));
+    const std::vector<std::string> runs = platform.entries_with_prefix("run ");
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_THAT(runs[0], ::testing::HasSubstr("lan\u202Egol.exe"));
+}
+
 // ---- Where the record goes -----------------------------------------------------------
 
 TEST(LogPath, EachSpellingAppendsToTheFileItNames) {

@@ -120,6 +120,37 @@ INSTANTIATE_TEST_SUITE_P(
                       ShownCase{"\u0085\u2028\u2029\u00a0", "<U+0085><U+2028><U+2029><U+00A0>",
                                 "<U+0085><U+2028><U+2029>\u00a0"},
                       ShownCase{"\U0001F310", "<U+1F310>", "\U0001F310"},
+                      // Format characters (Cf), the first and the last of each of
+                      // Unicode 15's runs of them: the bidirectional overrides and
+                      // isolates would turn a line around, the zero widths hide
+                      // what it holds.
+                      ShownCase{"ab\u202Ec", "ab<U+202E>c", "ab<U+202E>c"},
+                      ShownCase{"\u00AD\u0600\u0605\u061C\u06DD\u070F\u0890\u0891",
+                                "<U+00AD><U+0600><U+0605><U+061C><U+06DD><U+070F><U+0890><U+0891>",
+                                "<U+00AD><U+0600><U+0605><U+061C><U+06DD><U+070F><U+0890><U+0891>"},
+                      ShownCase{"\u08E2\u180E\u200B\u200C\u200D\u200E\u200F",
+                                "<U+08E2><U+180E><U+200B><U+200C><U+200D><U+200E><U+200F>",
+                                "<U+08E2><U+180E><U+200B><U+200C><U+200D><U+200E><U+200F>"},
+                      ShownCase{"\u202A\u202B\u202C\u202D\u202E\u2060\u2064",
+                                "<U+202A><U+202B><U+202C><U+202D><U+202E><U+2060><U+2064>",
+                                "<U+202A><U+202B><U+202C><U+202D><U+202E><U+2060><U+2064>"},
+                      ShownCase{"\u2066\u2067\u2068\u2069\u206F\uFEFF\uFFF9\uFFFB",
+                                "<U+2066><U+2067><U+2068><U+2069><U+206F><U+FEFF><U+FFF9><U+FFFB>",
+                                "<U+2066><U+2067><U+2068><U+2069><U+206F><U+FEFF><U+FFF9><U+FFFB>"},
+                      ShownCase{"\U000110BD\U000110CD\U00013430\U0001343F\U0001BCA0\U0001BCA3",
+                                "<U+110BD><U+110CD><U+13430><U+1343F><U+1BCA0><U+1BCA3>",
+                                "<U+110BD><U+110CD><U+13430><U+1343F><U+1BCA0><U+1BCA3>"},
+                      ShownCase{"\U0001D173\U0001D17A\U000E0001\U000E0020\U000E007F",
+                                "<U+1D173><U+1D17A><U+E0001><U+E0020><U+E007F>",
+                                "<U+1D173><U+1D17A><U+E0001><U+E0020><U+E007F>"},
+                      // Their neighbours, which are no format characters, as they are.
+                      ShownCase{"\u00AC\u00AE\u0606\u200A\u2010\u2065\u2070\uFEFE\uFFFC",
+                                "<U+00AC><U+00AE><U+0606><U+200A><U+2010><U+2065><U+2070><U+FEFE>"
+                                "<U+FFFC>",
+                                "\u00AC\u00AE\u0606\u200A\u2010\u2065\u2070\uFEFE\uFFFC"},
+                      ShownCase{"\U0001342F\U00013440\U0001D172\U0001D17B\U000E0002\U000E0080",
+                                "<U+1342F><U+13440><U+1D172><U+1D17B><U+E0002><U+E0080>",
+                                "\U0001342F\U00013440\U0001D172\U0001D17B\U000E0002\U000E0080"},
                       // Bytes that are not UTF-8 are U+FFFD each.
                       ShownCase{"a\xff\xc3", "a<U+FFFD><U+FFFD>", "a\uFFFD\uFFFD"}));
 

@@ -97,6 +97,46 @@ TEST(RandomSource, AMissingDllOrFunctionIsALaunchFailureNamingIt) {
     }
 }
 
+}  // namespace
+}  // namespace ssip
+
+// A generator that fails and leaves the bytes as they were, exported by this
+// test program so that a RandomSource can take it in BCryptGenRandom's place.
+extern "C" __declspec(dllexport) NTSTATUS WINAPI
+    ssip_failing_gen_random(BCRYPT_ALG_HANDLE, PUCHAR, ULONG, ULONG) {
+    return static_cast<NTSTATUS>(0xC0000001);  // STATUS_UNSUCCESSFUL
+}
+
+namespace ssip {
+namespace {
+
+TEST(RandomSource, AGeneratorThatFailsGivesNoPipeName) {
+    // Ignored, the failure would leave a name of whatever the buffer held.
+    const std::wstring program = win32::widen(testing::this_program());
+    const win32::RandomSource failing({program.c_str(), "ssip_failing_gen_random"});
+    const std::string failed =
+        "failed to execute process: the system's random number generator failed with status "
+        "3221225473 (0xC0000001)";
+    unsigned char bytes[16] = {};
+    try {
+        failing.fill(bytes, sizeof bytes);
+        ADD_FAILURE() << "no failure";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(std::string(failure.what()), failed);
+    }
+    int names = 0;
+    try {
+        win32::make_capture_pipe([&] {
+            ++names;
+            return win32::random_pipe_name(failing);
+        });
+        ADD_FAILURE() << "a pipe was made";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(std::string(failure.what()), failed);
+    }
+    EXPECT_EQ(names, 1);  // not tried again with another name
+}
+
 // A pipe someone else made first under `name`, with `instances` allowed.
 win32::UniqueHandle squat(const std::wstring& name, DWORD instances) {
     return win32::UniqueHandle(CreateNamedPipeW(

@@ -9,9 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "log_path.hpp"
 #include "win32/error.hpp"
 #include "win32/wide_text.hpp"
 
@@ -79,9 +81,10 @@ class LogFolder : public ::testing::Test {
         ASSERT_TRUE(CreateDirectoryW(folder_.c_str(), nullptr)) << GetLastError();
     }
     void TearDown() override {
-        for (const std::wstring& file : made_) {
-            DeleteFileW(file.c_str());
-            RemoveDirectoryW(file.c_str());
+        // The last made first: a file before its folder.
+        for (auto file = made_.rbegin(); file != made_.rend(); ++file) {
+            DeleteFileW(file->c_str());
+            RemoveDirectoryW(file->c_str());
         }
         RemoveDirectoryW(folder_.c_str());
     }
@@ -180,13 +183,138 @@ TEST_F(LogFolder, WhatIsNoLogFileIsRefusedWithWhatItIs) {
     EXPECT_EQ(opening.kind, LogOpening::Kind::not_a_file);
     EXPECT_EQ(opening.description, "a directory");
 
-    opening = win32::open_log_file("NUL");
-    EXPECT_EQ(opening.kind, LogOpening::Kind::not_a_file);
-    EXPECT_EQ(opening.description, "a device");
-
     opening = win32::open_log_file(path(L"missing") + "\\x.log");
     EXPECT_EQ(opening.kind, LogOpening::Kind::failed);
     EXPECT_EQ(opening.description, win32::describe_error(ERROR_PATH_NOT_FOUND));
+}
+
+TEST_F(LogFolder, APathToNoFileIsRefusedOnceTheSystemHasMadeItAbsolute) {
+    // GetFullPathNameW makes a device's name "\\.\NUL", whatever the
+    // folder; the devices themselves are never opened.
+    for (const std::string& device : {std::string("NUL"), path(L"x") + "\\..\\nul.txt"}) {
+        const LogOpening opening = win32::open_log_file(device);
+        EXPECT_EQ(opening.kind, LogOpening::Kind::not_a_path) << device;
+        EXPECT_EQ(opening.description, log_path_problem("\\\\.\\nul", PathForm::full)) << device;
+    }
+}
+
+// ---- The path the opened file has ------------------------------------------------
+
+TEST(FinalPath, IsThePathAskedForInAnyCaseBehindEitherPrefix) {
+    struct Case {
+        std::wstring final;
+        std::wstring full;
+        bool same;
+    };
+    const std::vector<Case> table = {
+        {LR"(\\?\C:\Windows\Logs\set-static-ip.log)", LR"(C:\Windows\Logs\set-static-ip.log)",
+         true},
+        {LR"(\\?\C:\Windows\Logs\Set-Static-IP.log)", LR"(c:\windows\logs\SET-STATIC-IP.LOG)",
+         true},
+        {LR"(\\?\UNC\srv\share\logs\x.log)", LR"(\\srv\share\logs\x.log)", true},
+        {LR"(\\?\UNC\srv\share\logs\x.log)", LR"(\\srv\other\logs\x.log)", false},
+        {LR"(\\?\UNC\srv\share\x.log)", LR"(C:\srv\share\x.log)", false},
+        {LR"(\\?\C:\ProgramData\Evil\x.log)", LR"(C:\ProgramData\Logs\x.log)", false},
+        {LR"(\\?\D:\Logs\x.log)", LR"(C:\Logs\x.log)", false},
+        {LR"(\\?\C:\Logs\x.log\)", LR"(C:\Logs\x.log)", false},
+        // Without a prefix, or in the volume's or the device's form: not
+        // the path as asked for.
+        {LR"(C:\Logs\x.log)", LR"(C:\Logs\x.log)", false},
+        {LR"(\\?\Volume{0b1e7c3a-0000-0000-0000-100000000000}\Logs\x.log)", LR"(C:\Logs\x.log)",
+         false},
+        {LR"(\Device\HarddiskVolume3\Logs\x.log)", LR"(C:\Logs\x.log)", false},
+    };
+    for (const Case& c : table) {
+        EXPECT_EQ(win32::is_the_path_asked_for(c.final, c.full), c.same)
+            << win32::narrow_lossy(c.final) << " for " << win32::narrow_lossy(c.full);
+    }
+}
+
+// The seam's answers: where a link or junction along the path would have
+// led the open, or no answer at all.
+std::optional<std::wstring> led_elsewhere(HANDLE) {
+    return LR"(\\?\C:\elsewhere\set-static-ip.log)";
+}
+
+std::optional<std::wstring> no_answer(HANDLE) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return std::nullopt;
+}
+
+bool exists(const std::string& path) {
+    return GetFileAttributesW(win32::widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+TEST_F(LogFolder, AFileMadeWhereALinkLedIsRemovedAndOneThatWasThereIsLeft) {
+    const std::string made = path(L"made.log");
+    LogOpening opening = win32::open_log_file(made, led_elsewhere);
+    EXPECT_EQ(opening.kind, LogOpening::Kind::redirected);
+    EXPECT_EQ(opening.description, R"(C:\elsewhere\set-static-ip.log)");
+    EXPECT_EQ(opening.file, nullptr);
+    EXPECT_FALSE(exists(made));
+
+    const std::string there = path(L"there.log");
+    opening = win32::open_log_file(there);
+    ASSERT_EQ(opening.kind, LogOpening::Kind::opened) << opening.description;
+    EXPECT_EQ(opening.file->append("kept\n"), std::nullopt);
+    opening = win32::open_log_file(there, led_elsewhere);
+    EXPECT_EQ(opening.kind, LogOpening::Kind::redirected);
+    EXPECT_EQ(contents(there), "kept\n");
+
+    // When the system cannot say where the open led, nothing is taken on trust.
+    opening = win32::open_log_file(made, no_answer);
+    EXPECT_EQ(opening.kind, LogOpening::Kind::failed);
+    EXPECT_EQ(opening.description, "the system cannot say where its path led: " +
+                                       win32::describe_error(ERROR_NOT_SUPPORTED));
+    EXPECT_FALSE(exists(made));
+    opening = win32::open_log_file(there, no_answer);
+    EXPECT_EQ(opening.kind, LogOpening::Kind::failed);
+    EXPECT_EQ(contents(there), "kept\n");
+}
+
+// Between the open and the check, the file the open made is moved away and
+// another file takes its name: the one removed must be the one made, not
+// whatever bears the name by then.
+std::wstring moved_to;
+std::wstring replaced;
+std::optional<std::wstring> moved_and_replaced(HANDLE) {
+    EXPECT_TRUE(MoveFileW(replaced.c_str(), moved_to.c_str())) << GetLastError();
+    const win32::UniqueHandle other(CreateFileW(replaced.c_str(), GENERIC_WRITE, 0, nullptr,
+                                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD written = 0;
+    EXPECT_TRUE(WriteFile(other.get(), "other\n", 6, &written, nullptr));
+    return led_elsewhere(nullptr);
+}
+
+TEST_F(LogFolder, TheFileMadeIsRemovedThroughItsHandleNotByName) {
+    const std::string made = path(L"made.log");
+    moved_to = win32::widen(path(L"moved.log"));
+    replaced = win32::widen(made);
+    const LogOpening opening = win32::open_log_file(made, moved_and_replaced);
+    EXPECT_EQ(opening.kind, LogOpening::Kind::redirected);
+    // (Windows removes the moved file as its last handle closes; Wine leaves
+    // a file that was renamed while open in place, so that is not looked at
+    // here. The test above sees a made file removed.)
+    EXPECT_EQ(contents(made), "other\n");
+}
+
+TEST_F(LogFolder, AShortNameAlongThePathIsThePathAskedFor) {
+    // The system's final path has every name long.
+    const std::string folder = path(L"a folder with a long name");
+    ASSERT_TRUE(CreateDirectoryW(win32::widen(folder).c_str(), nullptr));
+    wchar_t short_folder[MAX_PATH] = {};
+    const DWORD length = GetShortPathNameW(win32::widen(folder).c_str(), short_folder, MAX_PATH);
+    ASSERT_GT(length, 0u);
+    ASSERT_LT(length, static_cast<DWORD>(MAX_PATH));
+    ASSERT_NE(win32::narrow_lossy(short_folder), folder);
+    path(L"a folder with a long name\\set-static-ip.log");  // removed at the end
+    const std::string log = win32::narrow_lossy(short_folder) + "\\set-static-ip.log";
+    for (const char* record : {"first\n", "second\n"}) {
+        const LogOpening opening = win32::open_log_file(log);
+        ASSERT_EQ(opening.kind, LogOpening::Kind::opened) << opening.description;
+        EXPECT_EQ(opening.file->append(record), std::nullopt);
+    }
+    EXPECT_EQ(contents(folder + "\\set-static-ip.log"), "first\nsecond\n");
 }
 
 }  // namespace
