@@ -17,9 +17,11 @@
 //
 // The interface NAME's IPv4 addresses are replaced by ADDRESS with the prefix
 // length of MASK. Wine runs a Linux program it is given by its Unix path, so
-// /bin/sh does the change with ip(8), inside the same namespace. Wine cannot
-// wait for such a program, so the shell writes a marker file last, with ip's
-// messages and status, and the recorder waits for it (at most 10 s).
+// /bin/sh does the change with ip(8), inside the same namespace, and only
+// when that is a named network namespace (as `ip netns add` makes them):
+// never on the machine's own interfaces. Wine cannot wait for such a
+// program, so the shell writes a marker file last, with ip's messages and
+// status, and the recorder waits for it (at most 10 s).
 //
 // Environment:
 //
@@ -98,8 +100,9 @@
 //
 //     90   the command line is not the command above (a bad address or mask
 //          among it)
-//     91   the change could not be made: the shell could not be started, or
-//          ip failed (no such interface, ...)
+//     91   the change could not be made: the shell could not be started, it
+//          runs outside a named network namespace, or ip failed (no such
+//          interface, ...)
 //     92   no word from the shell within 10 s
 //
 // Text in the log is the program's wide strings encoded as UTF-8 and escaped
@@ -640,13 +643,17 @@ std::wstring temp_directory() {
 }
 
 // The shell's script. PATH is its own: Wine hands a Linux program the
-// Windows side's PATH (WINEPATH among it). ip's words and its status go to
-// a file that is renamed to the marker last, so the marker is complete once
+// Windows side's PATH (WINEPATH among it). Only inside a named network
+// namespace (one a test made): run anywhere else, the recorder must not
+// touch the machine's own interfaces. ip's words and its status go to a
+// file that is renamed to the marker last, so the marker is complete once
 // it is there. "replace", not "add": runs started at once each flush and
 // set the same address, in any order.
 constexpr wchar_t shell_script[] =
     L"PATH=/usr/sbin:/usr/bin:/sbin:/bin; "
-    L"{ ip -4 addr flush dev \"$1\" && ip -4 addr replace \"$2\" dev \"$1\"; } >\"$3.tmp\" 2>&1; "
+    L"{ [ -n \"$(ip netns identify)\" ] || "
+    L"{ echo 'not inside a named network namespace: leaves this machine alone'; false; } && "
+    L"ip -4 addr flush dev \"$1\" && ip -4 addr replace \"$2\" dev \"$1\"; } >\"$3.tmp\" 2>&1; "
     L"echo \"status $?\" >>\"$3.tmp\"; mv \"$3.tmp\" \"$3\"";
 
 // Gives the interface the change's address, through /bin/sh and ip.
@@ -725,7 +732,7 @@ bool apply_change(const Change& change, ApplyError& error) {
     for (char& c : said) {
         c = c == '\n' ? ' ' : c;
     }
-    error.why = L"ip failed for interface \"" + change.interface_name + L"\": " + from_utf8(said);
+    error.why = L"no change to interface \"" + change.interface_name + L"\": " + from_utf8(said);
     return false;
 }
 
