@@ -559,12 +559,11 @@ int prefix_length(std::wstring_view mask) {
 // The change that `argv` asks for, or why it is not the one command netsh is
 // given. `prefix` (when not -1) stands for the mask's prefix length.
 bool parse_command(int argc, wchar_t** argv, int prefix, Change& change, ApplyError& error) {
-    static constexpr const wchar_t* words[] = {L"interface", L"ipv4", L"set", L"address",
-                                               L"name="};
+    static constexpr const wchar_t* words[] = {L"interface", L"ipv4", L"set", L"address", L"name="};
     error.status = status_not_the_command;
     if (argc != 10) {
-        error.why = L"not a set address command: " + std::to_wstring(argc - 1) +
-                    L" arguments, not 9";
+        error.why =
+            L"not a set address command: " + std::to_wstring(argc - 1) + L" arguments, not 9";
         return false;
     }
     for (int i = 0; i < 5; ++i) {
@@ -575,8 +574,8 @@ bool parse_command(int argc, wchar_t** argv, int prefix, Change& change, ApplyEr
         }
     }
     if (std::wcscmp(argv[7], L"static") != 0) {
-        error.why =
-            L"not a set address command: argument 7 is \"" + std::wstring(argv[7]) + L"\", not \"static\"";
+        error.why = L"not a set address command: argument 7 is \"" + std::wstring(argv[7]) +
+                    L"\", not \"static\"";
         return false;
     }
     unsigned bytes[4];
@@ -660,9 +659,8 @@ constexpr wchar_t shell_script[] =
 bool apply_change(const Change& change, ApplyError& error) {
     error.status = status_not_applied;
     const std::wstring temp = temp_directory();
-    const std::wstring marker = temp + L"netsh-recorder-" +
-                                std::to_wstring(GetCurrentProcessId()) + L"-" +
-                                std::to_wstring(time_us()) + L".done";
+    const std::wstring marker = temp + L"netsh-recorder-" + std::to_wstring(GetCurrentProcessId()) +
+                                L"-" + std::to_wstring(time_us()) + L".done";
     const std::wstring marker_unix = from_utf8(unix_path(marker));
     if (temp.empty() || marker_unix.empty()) {
         error.why = L"no Unix name for the marker file " + marker;
@@ -759,7 +757,8 @@ Plan plan_steps(const std::vector<std::wstring>& steps) {
         } else if (step.rfind(L"exit:", 0) == 0) {
             plan.exit_code = static_cast<DWORD>(std::wcstoul(step.c_str() + 5, nullptr, 10));
         } else if (step.rfind(L"prefix:", 0) == 0) {
-            plan.prefix = std::min(32, static_cast<int>(std::wcstoul(step.c_str() + 7, nullptr, 10)));
+            const unsigned long length = std::wcstoul(step.c_str() + 7, nullptr, 10);
+            plan.prefix = length > 32 ? 32 : static_cast<int>(length);
         } else if (step.rfind(L"sleep:", 0) != 0 && step.rfind(L"out:", 0) != 0 &&
                    step.rfind(L"err:", 0) != 0) {
             plan.exit_code = 2;  // a bad step
@@ -852,7 +851,6 @@ int wmain(int argc, wchar_t** argv) {
                         ",\"stderr_bytes\":" + std::to_string(output.stderr_bytes) +
                         ",\"applied\":" + (applied ? json_string(change.address) : "null") +
                         ",\"apply_error\":" +
-                        (to_apply && !applied ? json_string(apply_error.why) : "null") +
-                        "}");
+                        (to_apply && !applied ? json_string(apply_error.why) : "null") + "}");
     return static_cast<int>(exit_code);
 }
