@@ -8,8 +8,8 @@ what the exe built there looks for, makes a namespace with four adapters
 (one that matches, with an address already on it, and one near miss), and
 runs set-static-ip.exe there under Wine with the netsh recorder as the
 system's netsh.exe: a dry run (the adapter's address now, nothing started), netsh
-taking the change (status 0), netsh refusing it (status 1), and what netsh
-was handed. No line it prints is wider than 80 columns. Exits 0 when each
+taking the change (status 0) and the address on the namespace's interface
+after it, netsh refusing it (status 1), and what netsh was handed. No line it prints is wider than 80 columns. Exits 0 when each
 run ended as it should, 1 otherwise.
 """
 
@@ -35,6 +35,12 @@ TIMED_OUT = 124  # the status timeout(1) gives
 # What netsh says, and its status, when it is run without elevation.
 REFUSAL = "The requested operation requires elevation (Run as administrator)."
 REFUSAL_MODE = f"out:{REFUSAL}%0D%0A,exit:1"
+
+
+def prefix_length(mask):
+    """The number of leading one bits of a dotted-decimal mask."""
+    bits = int.from_bytes(bytes(int(part) for part in mask.split(".")), "big")
+    return 32 - (~bits & 0xFFFFFFFF).bit_length()
 
 
 def near_miss(mac):
@@ -134,8 +140,9 @@ def main():
     say(f"It runs here under Wine, in a throwaway network namespace of its own ({namespace}), "
         "whose only adapters are made by this demo. The netsh.exe in the system directory "
         "of its throwaway Wine prefix, the only netsh the tool runs, is the tests' "
-        "netsh recorder (tests/netsh_recorder): it changes nothing and logs how it was "
-        "started. Nothing on this machine changes, and the namespace and its files are "
+        "netsh recorder (tests/netsh_recorder): it logs how it was started and, as netsh "
+        "does, gives the adapter the address, on the namespace's interface of that name. "
+        "Nothing else on this machine changes, and the namespace and its files are "
         "removed at the end.")
     say()
     with wine_netns.Group(template, interfaces, namespace=namespace, wine=False) as group:
@@ -174,6 +181,14 @@ def main():
         first = run(group, "ok")
         show(first)
         ok &= first.status == 0 and len(first.runs) == 1
+        say(f"  The address on the interface now (ip -n {group.namespace} -4 addr show):")
+        shown = wine_netns.netns.run(["ip", "-n", group.namespace, "-4", "addr", "show"])
+        for line in shown.stdout.decode("utf-8", errors="replace").splitlines():
+            say_wrapped("    | ", line)
+        landed = group.addresses(match_name) == [f"{address}/{prefix_length(mask)}"]
+        say(f"  {address} stands in place of {CURRENT_ADDRESS}." if landed
+            else f"  {match_name} does not hold exactly {address}.")
+        ok &= landed
 
         say()
         say("Run 3: netsh refuses, as it does without elevation: the recorder prints")

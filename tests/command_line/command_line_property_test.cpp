@@ -283,7 +283,9 @@ TEST(CommandLineProperty, ARealProcessGetsBackASample) {
         << "the recorder is built beside this test";
     const std::wstring log = own_directory() + L"command_line_property.jsonl";
     ASSERT_TRUE(SetEnvironmentVariableW(L"NETSH_RECORDER_LOG", log.c_str()));
-    ASSERT_TRUE(SetEnvironmentVariableW(L"NETSH_RECORDER_MODE", L"ok"));
+    // Random arguments, not a command netsh could carry out, and this test
+    // runs outside any namespace of its own: the recorder only records them.
+    ASSERT_TRUE(SetEnvironmentVariableW(L"NETSH_RECORDER_MODE", L"noop"));
 
     std::mt19937 rng(seed + 1);
     int done = 0;

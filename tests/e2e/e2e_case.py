@@ -1,6 +1,6 @@
 """What the end-to-end cases share: the built-in settings of the tool under
 test and the texts they give, and a test class that owns one Group for all
-its tests."""
+its tests and checks the adapters' addresses after a run."""
 
 import os
 import re
@@ -16,6 +16,18 @@ from wine_netns import Interface, mac_with_byte_changed, other_mac  # noqa: F401
 def announcement(name):
     """The line the tool prints for an adapter, as bytes."""
     return f'netsh interface ipv4 set address name="{name}" static {ADDRESS} {MASK} \n'.encode()
+
+
+def prefix_length(mask):
+    """The number of leading one bits of a dotted-decimal mask."""
+    bits = int.from_bytes(bytes(int(part) for part in mask.split(".")), "big")
+    return 32 - (~bits & 0xFFFFFFFF).bit_length()
+
+
+def assigned():
+    """What a run leaves on a matching adapter: the built-in address with the
+    prefix length of the built-in mask ("192.168.55.100/24")."""
+    return f"{ADDRESS}/{prefix_length(MASK)}"
 
 
 def netsh_argv(name):
@@ -54,6 +66,11 @@ class GroupCase(unittest.TestCase):
     INTERFACES = []
     SYSTEM_NETSH = "recorder"
 
+    def setUp(self):
+        # Every test starts from the addresses the class's interfaces were
+        # made with, whatever an earlier test's run left.
+        self.group.restore_addresses()
+
     @classmethod
     def setUpClass(cls):
         cls.failed = []
@@ -78,6 +95,30 @@ class GroupCase(unittest.TestCase):
         if len(result.failures) + len(result.errors) > before:
             type(self).failed.append(self.id())
         return outcome
+
+    def declared_addresses(self):
+        """The IPv4 addresses of the class's interfaces as they were made,
+        as Group.addresses() lists them (interfaces without any left out)."""
+        return {interface.name: list(interface.addresses) for interface in self.INTERFACES
+                if interface.addresses}
+
+    def assert_address_set(self, result):
+        """After a run that succeeded: each of the class's interfaces whose
+        hardware address is the target holds exactly assigned(), and every
+        other interface (loopback and a filler too) exactly what it was made
+        with. Then puts those back, so that a later run of the same test
+        starts where this one did."""
+        expected = self.declared_addresses()
+        for interface in self.INTERFACES:
+            if interface.mac.upper() == TARGET_MAC:
+                expected[interface.name] = [assigned()]
+        self.assertEqual(self.group.addresses(), expected, result)
+        self.group.restore_addresses()
+
+    def assert_nothing_changed(self, result):
+        """After a run that netsh refused, or that started no netsh: every
+        interface holds exactly the addresses it was made with."""
+        self.assertEqual(self.group.addresses(), self.declared_addresses(), result)
 
     def assert_ran_as_usual(self, result):
         """The run announced the class's one adapter (NAME), wrote nothing

@@ -23,5 +23,6 @@ class SquattedPipeNames(GroupCase):
                 result = self.group.run(tool_dir, ["squat-pipes", how, tool],
                                         program="wine_probe.exe")
                 self.assert_ran_as_usual(result)
+                self.assert_address_set(result)
                 self.assertEqual([run["wmain_argv"] for run in result.runs],
                                  [netsh_argv(self.NAME)])

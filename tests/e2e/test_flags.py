@@ -23,6 +23,7 @@ class Flags(GroupCase):
         self.assertEqual(result.status, 0, result)
         self.assertEqual(result.stderr, b"", result)
         self.assertEqual(result.log, [], result)
+        self.assert_nothing_changed(result)
 
     def test_help_shows_the_built_in_values_and_changes_nothing(self):
         # An installer's switch before it, and requests it wins over.
@@ -79,6 +80,7 @@ class Flags(GroupCase):
         self.assertEqual(len(real.runs), 1, real)
         self.assertEqual(real.runs[0]["module"], netsh)
         self.assertEqual(real.runs[0]["command_line"], netsh_command_line(self.TARGET))
+        self.assert_address_set(real)
 
     def test_previews_typed_otherwise_change_nothing(self):
         # PowerShell's preview is the dry run; a dash that a word processor
@@ -102,6 +104,7 @@ class Flags(GroupCase):
                 self.assertEqual(result.status, 160, result)
                 self.assertEqual(result.stdout, b"", result)
                 self.assertEqual(result.log, [], result)
+                self.assert_nothing_changed(result)
                 self.assertEqual(result.stderr.decode(), (
                     f'set-static-ip: unknown argument "{named}\n'
                     'Nothing was changed; run "set-static-ip /?" for the arguments it takes.\n'))

@@ -25,6 +25,7 @@ class InheritedHandles(GroupCase):
         run = result.runs[0]
         self.assertEqual(len(set(run["std_handles"])), 3, run)
         self.assertEqual(run["inheritable_handles"], sorted(run["std_handles"]), run)
+        self.assert_address_set(result)
 
     def wait_for_exit(self, log):
         """The recorder's "exit" record, once it has written it."""
@@ -52,6 +53,8 @@ class InheritedHandles(GroupCase):
         self.assertIsNotNone(times, result)
         pipe_end = int(times[2])
         netsh_exit = self.wait_for_exit(log)
+        # netsh made the change after the tool was gone.
+        self.assert_address_set(result)
         runs = [entry for entry in wine_netns.read_log(log)
                 if isinstance(entry, dict) and entry["event"] == "start"]
         self.assertEqual(len(runs), 1, result)

@@ -68,6 +68,7 @@ class AddressAlreadyThere(GroupCase):
         after = datetime.datetime.now(datetime.timezone.utc)
         self.assertEqual(dry.status, 0, dry)
         self.assertEqual(dry.runs, [], dry)
+        self.assert_nothing_changed(dry)
         self.assertIn(f'\nmatch     "{self.NAME}" {TARGET_MAC}\n          {self.HAS}\n',
                       dry.stdout.decode())
         [record] = records(self.read(path))
@@ -87,6 +88,7 @@ class AddressAlreadyThere(GroupCase):
         self.assertEqual(logged.status, 1, logged)
         self.assertEqual((logged.stdout, logged.stderr), (plain.stdout, plain.stderr))
         self.assertEqual(logged.stdout, announcement(self.NAME))
+        self.assert_nothing_changed(logged)
         first, second = records(self.read(path))
         self.assertEqual(first, record)
         self.assert_record(second, "run", [
@@ -106,6 +108,7 @@ class AddressAlreadyThere(GroupCase):
         for result in results:
             self.assert_ran_as_usual(result)
             self.assertEqual(len(result.runs), 1, result)
+        self.assert_address_set(results)
         found = records(self.read(path))
         self.assertEqual(len(found), count, found)
         for record in found:

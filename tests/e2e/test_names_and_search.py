@@ -42,11 +42,13 @@ class AdapterNames(GroupCase):
                 self.assertEqual(run["command_line"], netsh_command_line(written))
                 self.assertEqual(run["command_line_to_argv"], netsh_argv(name))
                 self.assertEqual(run["wmain_argv"], netsh_argv(name))
+        self.assert_address_set(result)
 
     def test_a_console_shows_non_ascii_names(self):
         # Wine gives a program on a terminal a console.
         tool_dir = self.group.tool_directory(planted_netsh=True)
-        direct = self.group.run(tool_dir, program="netsh.exe", pty=True)
+        # (given no command: noop, or it would say so)
+        direct = self.group.run(tool_dir, program="netsh.exe", pty=True, mode="noop")
         self.assertEqual(len(direct.runs), 1, direct)
         self.assertTrue(direct.runs[0]["stdout"]["console"], direct)
 
@@ -55,6 +57,7 @@ class AdapterNames(GroupCase):
         for name in ("Ethérnet", "日本語", 'ü"\\'):
             with self.subTest(name=name):
                 self.assertIn(f'name="{name}" static'.encode(), result.stdout)
+        self.assert_address_set(result)
 
 
 class NetshPlacement(GroupCase):
@@ -88,6 +91,7 @@ class NetshPlacement(GroupCase):
                 self.assertEqual(result.status, 0, result)
                 self.assertEqual(len(result.runs), 1, result)
                 self.assert_started_the_system_netsh(result.runs[0])
+                self.assert_address_set(result)
 
     def test_no_netsh_in_the_system_directory_stops_the_run_naming_it(self):
         self.group.place_system_netsh(None)
@@ -100,3 +104,4 @@ class NetshPlacement(GroupCase):
                          f"{wine_netns.SYSTEM_NETSH}\n", result)
         self.assertEqual(result.status, 101, result)
         self.assertEqual(result.log, [], result)
+        self.assert_nothing_changed(result)

@@ -21,6 +21,7 @@ class NetshRefuses(GroupCase):
     INTERFACES = [Interface(FIRST, TARGET_MAC), Interface(SECOND, TARGET_MAC)]
 
     def setUp(self):
+        super().setUp()
         probe = self.group.probe("code-pages")
         self.assertEqual(probe.stdout, b"console=0 oem=437\r\n", "no console, OEM code page 437")
 
@@ -47,6 +48,7 @@ class NetshRefuses(GroupCase):
                 expected = "".join(header(name, shown_status) + body
                                    for name in (self.FIRST, self.SECOND))
                 self.assertEqual(result.stderr.decode("utf-8"), expected, result)
+                self.assert_nothing_changed(result)
 
     def test_the_same_text_on_a_console(self):
         # Wine gives a program on a terminal a console, whose output code page
@@ -56,6 +58,7 @@ class NetshRefuses(GroupCase):
 
         result = self.group.run(mode=f"err:{REFUSAL_437}%0D%0A,exit:1", pty=True)
         self.assertEqual(result.status, 1, result)
+        self.assert_nothing_changed(result)
         # The terminal shows it as UTF-8.
         shown = terminal_text(result.stdout)
         for name in (self.FIRST, self.SECOND):
@@ -74,6 +77,7 @@ class NetshRefuses(GroupCase):
             f"({dropped} bytes of standard output and {dropped} bytes of standard error left out)\n"
             for name in (self.FIRST, self.SECOND))
         self.assertEqual(len(result.stderr), len(expected))
+        self.assert_nothing_changed(result)
         self.assertTrue(result.stderr.decode() == expected, "the diagnostics differ")
 
     def test_a_netsh_that_succeeds_leaves_standard_error_empty(self):
@@ -83,3 +87,4 @@ class NetshRefuses(GroupCase):
                 self.assertEqual(result.stderr, b"", result)
                 self.assertEqual(result.status, 0, result)
                 self.assert_both_handled(result)
+                self.assert_address_set(result)

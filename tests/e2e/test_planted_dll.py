@@ -61,11 +61,13 @@ class PlantedDll(GroupCase):
             self.assertEqual(result.status, 0, result)
             self.assertRegex(result.stdout, rb"^set-static-ip \S+", result)
             self.assertEqual(result.runs, [], result)
+            self.assert_nothing_changed(result)
         else:
             self.assertEqual(result.stdout, announcement(self.NAME), result)
             self.assertEqual(result.status, 0, result)
             self.assertEqual([run["wmain_argv"] for run in result.runs],
                              [netsh_argv(self.NAME)])
+            self.assert_address_set(result)
 
     def test_a_program_that_searches_its_own_directory_takes_the_stand_in(self):
         # The planting works: wine_probe's LoadLibraryW takes the stand-in.

@@ -32,6 +32,7 @@ class NoAdapterMatches(GroupCase):
         self.assertEqual(result.stderr, b"", result)
         self.assertEqual(result.status, 0, result)
         self.assertEqual(result.log, [], result)
+        self.assert_address_set(result)
 
 
 class OneAdapterMatches(GroupCase):
@@ -45,6 +46,7 @@ class OneAdapterMatches(GroupCase):
         tool_dir = self.group.tool_directory()
         result = self.group.run(tool_dir)
         self.assert_ran_as_usual(result)
+        self.assert_address_set(result)
         self.assertEqual(len(result.runs), 1, result)
         self.assert_exited_in_order(result)
         run = result.runs[0]
@@ -61,6 +63,7 @@ class OneAdapterMatches(GroupCase):
         # The tool's own standard input holds bytes: netsh must not get it.
         result = self.group.run(stdin=b"not for netsh\n")
         self.assertEqual(len(result.runs), 1, result)
+        self.assert_address_set(result)
         run = result.runs[0]
         self.assertEqual(run["stdin"]["type"], "char")
         self.assertTrue(run["stdin"]["nul_device"], run["stdin"])
@@ -74,6 +77,7 @@ class OneAdapterMatches(GroupCase):
             with self.subTest(args=args):
                 result = self.group.run(args=args)
                 self.assert_ran_as_usual(result)
+                self.assert_address_set(result)
                 self.assertEqual([run["command_line"] for run in result.runs],
                                  [netsh_command_line(self.NAME)])
         # Near misses of the flags, text, and values the tool might be
@@ -87,6 +91,7 @@ class OneAdapterMatches(GroupCase):
                 self.assertEqual(result.status, 160, result)
                 self.assertEqual(result.stdout, b"", result)
                 self.assertEqual(result.runs, [], result)
+                self.assert_nothing_changed(result)
                 named = next(arg for arg in args if arg != "/quiet")
                 shown = "".join(c if " " <= c <= "~" else f"<U+{ord(c):04X}>" for c in named)
                 self.assertTrue(result.stderr.decode().startswith(
@@ -96,6 +101,7 @@ class OneAdapterMatches(GroupCase):
         # Its output is drained, all 4 MiB of each stream, and thrown away.
         result = self.group.run(mode="flood")
         self.assert_ran_as_usual(result)
+        self.assert_address_set(result)
         self.assert_exited_in_order(result)
         exit_record = result.log[-1]
         self.assertEqual(exit_record["exit_code"], 0)
@@ -111,6 +117,7 @@ class OneAdapterMatches(GroupCase):
             "netsh_recorder: simulated failure\n").encode(), result)
         self.assertEqual(result.status, 1, result)
         self.assertEqual(result.log[-1]["exit_code"], 1)
+        self.assert_nothing_changed(result)
 
     def test_no_standard_output_handle_at_all(self):
         # A launcher hands the tool a null standard-output handle: the line has
@@ -130,6 +137,7 @@ class OneAdapterMatches(GroupCase):
         self.assertEqual(result.stderr, b"", result)
         self.assertEqual(result.status, 0, result)
         self.assertEqual([run["wmain_argv"] for run in result.runs], [netsh_argv(self.NAME)])
+        self.assert_address_set(result)
 
     def test_standard_output_that_cannot_be_written(self):
         # (stdout, the Win32 error Wine reports for a write there, whether the
@@ -147,12 +155,14 @@ class OneAdapterMatches(GroupCase):
                     self.assertEqual(result.status, 0, result)
                     self.assertEqual([run["wmain_argv"] for run in result.runs],
                                      [netsh_argv(self.NAME)])
+                    self.assert_address_set(result)
                 else:
                     self.assertRegex(result.stderr, rb"^set-static-ip: failed printing to "
                                      rb"stdout: \S.*\n$", result)
                     self.assertIn(str(error).encode(), result.stderr)
                     self.assertEqual(result.status, 101, result)
                     self.assertEqual(result.log, [], result)
+                    self.assert_nothing_changed(result)
 
 
 class TwoAdaptersMatch(GroupCase):
@@ -182,6 +192,7 @@ class TwoAdaptersMatch(GroupCase):
         self.assert_exited_in_order(result)
         first_exit, second_start = result.log[2], result.log[4]
         self.assertLessEqual(first_exit["time_us"], second_start["time_us"])
+        self.assert_address_set(result)
 
     def test_netsh_that_cannot_be_started_ends_the_run(self):
         # The system's netsh.exe is a directory. It is there, starting it
@@ -197,6 +208,7 @@ class TwoAdaptersMatch(GroupCase):
                          result)
         self.assertEqual(result.status, 101, result)
         self.assertEqual(result.log, [], result)
+        self.assert_nothing_changed(result)
 
 
 class ManyAdapters(GroupCase):
@@ -218,3 +230,4 @@ class ManyAdapters(GroupCase):
         self.assertEqual(result.stderr, b"", result)
         self.assertEqual(result.status, 0, result)
         self.assertEqual([run["wmain_argv"] for run in result.runs], [netsh_argv("many-target")])
+        self.assert_address_set(result)

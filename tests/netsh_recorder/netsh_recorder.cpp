@@ -1,11 +1,27 @@
-// The netsh recorder: takes the place of netsh.exe and records how it was
-// started.
+// The netsh recorder: takes the place of netsh.exe, records how it was
+// started, and carries out the one command the tool gives netsh.
 //
 // Copied as netsh.exe into a throwaway Wine prefix's system directory (the
-// one place the tool takes netsh from), it shows what the tool would have
-// asked the real netsh to do, without touching any adapter. Used by the end-to-end tests, the
-// command line property test, the demo and the benchmark; anything else may reuse it through the
-// interface below, which is kept stable.
+// one place the tool takes netsh from), it shows what the tool asked netsh to
+// do and, as netsh does on Windows, does it: it gives the Linux interface of
+// the adapter's name (Wine's adapters are the network namespace's
+// interfaces, named alike) the address, so a test can see the address land.
+// Used by the end-to-end tests, the command line property test, the demo and
+// the benchmark; anything else may reuse it through the interface below,
+// which is kept stable.
+//
+// The command it carries out, and nothing else (argv as its C run-time split
+// the command line):
+//
+//   netsh interface ipv4 set address name= NAME static ADDRESS MASK
+//
+// The interface NAME's IPv4 addresses are replaced by ADDRESS with the prefix
+// length of MASK. Wine runs a Linux program it is given by its Unix path, so
+// /bin/sh does the change with ip(8), inside the same namespace, and only
+// when that is a named network namespace (as `ip netns add` makes them):
+// never on the machine's own interfaces. Wine cannot wait for such a
+// program, so the shell writes a marker file last, with ip's messages and
+// status, and the recorder waits for it (at most 10 s).
 //
 // Environment:
 //
@@ -16,14 +32,19 @@
 //     {"event":"start", "pid":N, "time_us":N, "module":"C:\\...\\netsh.exe",
 //      "cwd":"C:\\...",
 //      "command_line":"...", "command_line_to_argv":["...",...],
-//      "wmain_argv":["...",...], "mode":"...",
+//      "wmain_argv":["...",...], "mode":"...", "apply":A,
 //      "stdin":{"type":T,"console":B,"device_type":N,"nul_device":B,
 //               "read":R},
 //      "stdout":{"type":T,"console":B}, "stderr":{"type":T,"console":B},
 //      "std_handles":[N,N,N], "inheritable_handles":[N,...]}
 //     {"event":"exit", "pid":N, "time_us":N, "exit_code":N,
-//      "stdout_bytes":N, "stderr_bytes":N}
+//      "stdout_bytes":N, "stderr_bytes":N, "applied":A, "apply_error":E}
 //
+//                         A is "ADDRESS/PREFIX" as given to the interface
+//                         (in "start": what the mode is to apply), or null:
+//                         nothing applied (or to be applied). E is null, or
+//                         why the command was not carried out (also on
+//                         standard error, after "netsh_recorder: ").
 //                         T is "disk", "char", "pipe", "unknown" or "none"
 //                         (no handle). device_type is the FILE_DEVICE_*
 //                         code of the handle's device (-1: none reported);
@@ -48,9 +69,17 @@
 //                         Unset or empty: nothing is logged.
 //
 //   NETSH_RECORDER_MODE   What to do after logging "start"; a comma-separated
-//                         list of steps, done in order (default "ok"):
+//                         list of steps, done in order (default "ok"). When
+//                         the run is to exit 0, the command is then carried
+//                         out, as netsh changes the address exactly when it
+//                         reports success, unless the last of the steps ok,
+//                         flood and noop is noop:
 //
 //     ok          exit status 0 (the default when no step sets one)
+//     noop        exit status 0 and change nothing: a netsh that reports a
+//                 success it did not make (any command line is taken)
+//     prefix:<n>  apply the address with prefix length n (0 to 32) instead
+//                 of the mask's
 //     fail        "netsh_recorder: simulated failure" on standard output and
 //                 on standard error, exit status 1
 //     flood       4 MiB to standard output and 4 MiB to standard error,
@@ -61,6 +90,20 @@
 //                 error, as bytes: "%XX" is the byte of hexadecimal value
 //                 XX (so "%2C" is a comma and "%8E" the OEM byte 0x8E),
 //                 any other character of <text> must be ASCII
+//
+//                         An unknown step is logged ("bad-mode") and makes
+//                         the exit status 2.
+//
+// Exit statuses of its own, when the command was to be carried out and was
+// not (the reason on standard error and in "apply_error"); an adapter then
+// keeps its addresses, or has lost them when ip failed half-way:
+//
+//     90   the command line is not the command above (a bad address or mask
+//          among it)
+//     91   the change could not be made: the shell could not be started, it
+//          runs outside a named network namespace, or ip failed (no such
+//          interface, ...)
+//     92   no word from the shell within 10 s
 //
 // Text in the log is the program's wide strings encoded as UTF-8 and escaped
 // for JSON; an unpaired surrogate is written as a \uXXXX escape.
@@ -438,7 +481,291 @@ std::vector<std::wstring> split_steps(const std::wstring& mode) {
     }
 }
 
+// ---- Carrying out the command -----------------------------------------------
+
+constexpr DWORD status_not_the_command = 90;
+constexpr DWORD status_not_applied = 91;
+constexpr DWORD status_no_word = 92;
+constexpr DWORD shell_wait_ms = 10000;
+
+struct Change {
+    std::wstring interface_name;
+    std::wstring address;  // "ADDRESS/PREFIX", as ip takes it
+};
+
+struct ApplyError {
+    DWORD status = 0;
+    std::wstring why;
+};
+
+// UTF-8 text (what Wine names Unix files in, under a UTF-8 locale) as UTF-16.
+std::wstring from_utf8(const std::string& text) {
+    const int length =
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
+                        length);
+    return wide;
+}
+
+std::string to_utf8(const std::wstring& text) {
+    const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                           nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(),
+                        length, nullptr, nullptr);
+    return bytes;
+}
+
+// The four bytes of a dotted decimal address, or false.
+bool dotted_quad(std::wstring_view text, unsigned (&bytes)[4]) {
+    std::size_t at = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (i != 0) {
+            if (at >= text.size() || text[at] != L'.') {
+                return false;
+            }
+            ++at;
+        }
+        const std::size_t first = at;
+        unsigned value = 0;
+        while (at < text.size() && text[at] >= L'0' && text[at] <= L'9' && at - first < 3) {
+            value = value * 10 + static_cast<unsigned>(text[at] - L'0');
+            ++at;
+        }
+        if (at == first || value > 255) {
+            return false;
+        }
+        bytes[i] = value;
+    }
+    return at == text.size();
+}
+
+// The prefix length of a mask of contiguous one bits, or -1.
+int prefix_length(std::wstring_view mask) {
+    unsigned bytes[4];
+    if (!dotted_quad(mask, bytes)) {
+        return -1;
+    }
+    const std::uint32_t bits = (bytes[0] << 24) | (bytes[1] << 16) | (bytes[2] << 8) | bytes[3];
+    int length = 0;
+    while (length < 32 && (bits & (0x80000000U >> length)) != 0) {
+        ++length;
+    }
+    const std::uint32_t ones = length == 0 ? 0 : 0xFFFFFFFFU << (32 - length);
+    return bits == ones ? length : -1;
+}
+
+// The change that `argv` asks for, or why it is not the one command netsh is
+// given. `prefix` (when not -1) stands for the mask's prefix length.
+bool parse_command(int argc, wchar_t** argv, int prefix, Change& change, ApplyError& error) {
+    static constexpr const wchar_t* words[] = {L"interface", L"ipv4", L"set", L"address", L"name="};
+    error.status = status_not_the_command;
+    if (argc != 10) {
+        error.why =
+            L"not a set address command: " + std::to_wstring(argc - 1) + L" arguments, not 9";
+        return false;
+    }
+    for (int i = 0; i < 5; ++i) {
+        if (std::wcscmp(argv[i + 1], words[i]) != 0) {
+            error.why = L"not a set address command: argument " + std::to_wstring(i + 1) +
+                        L" is \"" + argv[i + 1] + L"\", not \"" + words[i] + L"\"";
+            return false;
+        }
+    }
+    if (std::wcscmp(argv[7], L"static") != 0) {
+        error.why = L"not a set address command: argument 7 is \"" + std::wstring(argv[7]) +
+                    L"\", not \"static\"";
+        return false;
+    }
+    unsigned bytes[4];
+    if (argv[6][0] == L'\0' || !dotted_quad(argv[8], bytes)) {
+        error.why = L"no adapter name, or a bad address: \"" + std::wstring(argv[8]) + L"\"";
+        return false;
+    }
+    const int mask_prefix = prefix_length(argv[9]);
+    if (mask_prefix < 0) {
+        error.why = L"a bad mask: \"" + std::wstring(argv[9]) + L"\"";
+        return false;
+    }
+    change.interface_name = argv[6];
+    change.address =
+        std::wstring(argv[8]) + L"/" + std::to_wstring(prefix >= 0 ? prefix : mask_prefix);
+    return true;
+}
+
+// `argument` as a C run-time's start-up (Wine's, for a Linux program) reads
+// it back: in double quotes when it holds a space, a tab or a double quote,
+// or is empty; a double quote, and the backslashes before it, escaped.
+std::wstring quoted(std::wstring_view argument) {
+    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring_view::npos) {
+        return std::wstring(argument);
+    }
+    std::wstring out = L"\"";
+    std::size_t backslashes = 0;
+    for (const wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        out.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+        out += c;
+        backslashes = 0;
+    }
+    out.append(2 * backslashes, L'\\');
+    return out + L"\"";
+}
+
+// The Unix name Wine gives a Windows path (its own export of kernel32), or
+// empty.
+std::string unix_path(const std::wstring& path) {
+    using ToUnix = char*(CDECL*)(const wchar_t*);
+    const HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
+    const auto to_unix = kernel32 == nullptr
+                             ? nullptr
+                             : reinterpret_cast<ToUnix>(reinterpret_cast<void*>(
+                                   GetProcAddress(kernel32, "wine_get_unix_file_name")));
+    char* name = to_unix != nullptr ? to_unix(path.c_str()) : nullptr;
+    if (name == nullptr) {
+        return {};
+    }
+    std::string result = name;
+    HeapFree(GetProcessHeap(), 0, name);
+    return result;
+}
+
+std::wstring temp_directory() {
+    std::wstring buffer(MAX_PATH + 1, L'\0');
+    const DWORD length = GetTempPathW(static_cast<DWORD>(buffer.size()), buffer.data());
+    buffer.resize(length < buffer.size() ? length : 0);
+    return buffer;
+}
+
+// The shell's script. PATH is its own: Wine hands a Linux program the
+// Windows side's PATH (WINEPATH among it). Only inside a named network
+// namespace (one a test made): run anywhere else, the recorder must not
+// touch the machine's own interfaces. ip's words and its status go to a
+// file that is renamed to the marker last, so the marker is complete once
+// it is there. "replace", not "add": runs started at once each flush and
+// set the same address, in any order.
+constexpr wchar_t shell_script[] =
+    L"PATH=/usr/sbin:/usr/bin:/sbin:/bin; "
+    L"{ [ -n \"$(ip netns identify)\" ] || "
+    L"{ echo 'not inside a named network namespace: leaves this machine alone'; false; } && "
+    L"ip -4 addr flush dev \"$1\" && ip -4 addr replace \"$2\" dev \"$1\"; } >\"$3.tmp\" 2>&1; "
+    L"echo \"status $?\" >>\"$3.tmp\"; mv \"$3.tmp\" \"$3\"";
+
+// Gives the interface the change's address, through /bin/sh and ip.
+bool apply_change(const Change& change, ApplyError& error) {
+    error.status = status_not_applied;
+    const std::wstring temp = temp_directory();
+    const std::wstring marker = temp + L"netsh-recorder-" + std::to_wstring(GetCurrentProcessId()) +
+                                L"-" + std::to_wstring(time_us()) + L".done";
+    const std::wstring marker_unix = from_utf8(unix_path(marker));
+    if (temp.empty() || marker_unix.empty()) {
+        error.why = L"no Unix name for the marker file " + marker;
+        return false;
+    }
+    const std::wstring tmp = marker + L".tmp";
+    std::wstring command_line = L"/bin/sh -c " + quoted(shell_script) + L" sh " +
+                                quoted(change.interface_name) + L" " + quoted(change.address) +
+                                L" " + quoted(marker_unix);
+    // The shell's standard streams on the null device, not on this process's
+    // own (the tool's capture pipes, which must end when the recorder does).
+    SECURITY_ATTRIBUTES inherit{};
+    inherit.nLength = sizeof inherit;
+    inherit.bInheritHandle = TRUE;
+    const HANDLE nul =
+        CreateFileW(L"\\\\.\\NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    &inherit, OPEN_EXISTING, 0, nullptr);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = startup.hStdOutput = startup.hStdError = nul;
+    PROCESS_INFORMATION info{};
+    const BOOL started = CreateProcessW(L"Z:\\bin\\sh", command_line.data(), nullptr, nullptr,
+                                        FALSE, 0, nullptr, nullptr, &startup, &info);
+    const DWORD start_error = GetLastError();
+    if (nul != INVALID_HANDLE_VALUE) {
+        CloseHandle(nul);
+    }
+    if (!started) {
+        error.why = L"starting /bin/sh failed with error " + std::to_wstring(start_error);
+        return false;
+    }
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+
+    const DWORD begun = GetTickCount();
+    while (GetFileAttributesW(marker.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        if (GetTickCount() - begun > shell_wait_ms) {
+            error.status = status_no_word;
+            error.why = L"no word from /bin/sh within " + std::to_wstring(shell_wait_ms / 1000) +
+                        L" s (its marker " + marker_unix + L" never came)";
+            DeleteFileW(tmp.c_str());
+            return false;
+        }
+        Sleep(5);
+    }
+    std::string said;
+    const HANDLE file = CreateFileW(marker.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        char buffer[4096];
+        DWORD count = 0;
+        while (ReadFile(file, buffer, sizeof buffer, &count, nullptr) && count != 0) {
+            said.append(buffer, count);
+        }
+        CloseHandle(file);
+    }
+    DeleteFileW(marker.c_str());
+    while (!said.empty() && said.back() == '\n') {
+        said.pop_back();
+    }
+    const std::size_t last = said.rfind('\n');
+    const std::string status = said.substr(last == std::string::npos ? 0 : last + 1);
+    if (status == "status 0") {
+        return true;
+    }
+    for (char& c : said) {
+        c = c == '\n' ? ' ' : c;
+    }
+    error.why = L"no change to interface \"" + change.interface_name + L"\": " + from_utf8(said);
+    return false;
+}
+
 }  // namespace
+
+// What the steps of NETSH_RECORDER_MODE come to, before any is done.
+struct Plan {
+    DWORD exit_code = 0;
+    bool apply = true;  // carry the command out when exit_code is 0
+    int prefix = -1;    // prefix:<n>, -1 for the mask's
+};
+
+Plan plan_steps(const std::vector<std::wstring>& steps) {
+    Plan plan;
+    for (const std::wstring& step : steps) {
+        if (step == L"ok" || step == L"flood") {
+            plan.exit_code = 0;
+            plan.apply = true;
+        } else if (step == L"noop") {
+            plan.exit_code = 0;
+            plan.apply = false;
+        } else if (step == L"fail") {
+            plan.exit_code = 1;
+        } else if (step.rfind(L"exit:", 0) == 0) {
+            plan.exit_code = static_cast<DWORD>(std::wcstoul(step.c_str() + 5, nullptr, 10));
+        } else if (step.rfind(L"prefix:", 0) == 0) {
+            const unsigned long length = std::wcstoul(step.c_str() + 7, nullptr, 10);
+            plan.prefix = length > 32 ? 32 : static_cast<int>(length);
+        } else if (step.rfind(L"sleep:", 0) != 0 && step.rfind(L"out:", 0) != 0 &&
+                   step.rfind(L"err:", 0) != 0) {
+            plan.exit_code = 2;  // a bad step
+        }
+    }
+    return plan;
+}
 
 int wmain(int argc, wchar_t** argv) {
     const std::wstring log = environment(L"NETSH_RECORDER_LOG");
@@ -449,6 +776,13 @@ int wmain(int argc, wchar_t** argv) {
 
     // First, before the recorder opens anything of its own.
     const std::string inherited = inheritable_handles_json();
+
+    const std::vector<std::wstring> steps = split_steps(mode);
+    const Plan plan = plan_steps(steps);
+    Change change;
+    ApplyError apply_error;
+    const bool understood = parse_command(argc, argv, plan.prefix, change, apply_error);
+    const bool to_apply = plan.exit_code == 0 && plan.apply;
 
     const wchar_t* const command_line = GetCommandLineW();
     int parsed_count = 0;
@@ -461,6 +795,7 @@ int wmain(int argc, wchar_t** argv) {
         ",\"command_line\":" + json_string(command_line) + ",\"command_line_to_argv\":" +
         (parsed != nullptr ? json_string_array(parsed_count, parsed) : "null") +
         ",\"wmain_argv\":" + json_string_array(argc, argv) + ",\"mode\":" + json_string(mode) +
+        ",\"apply\":" + (to_apply && understood ? json_string(change.address) : "null") +
         ",\"stdin\":" +
         stream_json(in, ",\"device_type\":" + std::to_string(device_type(in)) +
                             ",\"nul_device\":" + json_bool(is_nul_device(in)) + ",\"read\":\"" +
@@ -471,16 +806,15 @@ int wmain(int argc, wchar_t** argv) {
     LocalFree(parsed);
     append_log(log, start);
 
-    DWORD exit_code = 0;
     Output output;
-    for (const std::wstring& step : split_steps(mode)) {
-        if (step == L"ok") {
-            exit_code = 0;
+    for (const std::wstring& step : steps) {
+        if (step == L"ok" || step == L"noop" || step.rfind(L"exit:", 0) == 0 ||
+            step.rfind(L"prefix:", 0) == 0) {
+            // (the plan holds what they set)
         } else if (step == L"fail") {
             const std::string text = "netsh_recorder: simulated failure\r\n";
             write_all(out, text, output.stdout_bytes);
             write_all(err, text, output.stderr_bytes);
-            exit_code = 1;
         } else if (step == L"flood") {
             const std::string out_block(16 * 1024, 'o');
             const std::string err_block(16 * 1024, 'e');
@@ -488,18 +822,25 @@ int wmain(int argc, wchar_t** argv) {
                 write_all(out, out_block, output.stdout_bytes);
                 write_all(err, err_block, output.stderr_bytes);
             }
-            exit_code = 0;
         } else if (step.rfind(L"sleep:", 0) == 0) {
             Sleep(static_cast<DWORD>(std::wcstoul(step.c_str() + 6, nullptr, 10)));
-        } else if (step.rfind(L"exit:", 0) == 0) {
-            exit_code = static_cast<DWORD>(std::wcstoul(step.c_str() + 5, nullptr, 10));
         } else if (step.rfind(L"out:", 0) == 0) {
             write_all(out, step_bytes(std::wstring_view(step).substr(4)), output.stdout_bytes);
         } else if (step.rfind(L"err:", 0) == 0) {
             write_all(err, step_bytes(std::wstring_view(step).substr(4)), output.stderr_bytes);
         } else {
             append_log(log, "{\"event\":\"bad-mode\",\"step\":" + json_string(step) + "}");
-            exit_code = 2;
+        }
+    }
+
+    DWORD exit_code = plan.exit_code;
+    bool applied = false;
+    if (to_apply) {
+        applied = understood && apply_change(change, apply_error);
+        if (!applied) {
+            exit_code = apply_error.status;
+            write_all(err, "netsh_recorder: " + to_utf8(apply_error.why) + "\r\n",
+                      output.stderr_bytes);
         }
     }
 
@@ -507,6 +848,9 @@ int wmain(int argc, wchar_t** argv) {
                         ",\"time_us\":" + std::to_string(time_us()) +
                         ",\"exit_code\":" + std::to_string(exit_code) +
                         ",\"stdout_bytes\":" + std::to_string(output.stdout_bytes) +
-                        ",\"stderr_bytes\":" + std::to_string(output.stderr_bytes) + "}");
+                        ",\"stderr_bytes\":" + std::to_string(output.stderr_bytes) +
+                        ",\"applied\":" + (applied ? json_string(change.address) : "null") +
+                        ",\"apply_error\":" +
+                        (to_apply && !applied ? json_string(apply_error.why) : "null") + "}");
     return static_cast<int>(exit_code);
 }

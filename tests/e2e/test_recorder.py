@@ -1,0 +1,126 @@
+"""The netsh recorder as the other cases rely on it: it carries out the one
+command it is given on the namespace's interface of that name, as Wine then
+lists it, per its mode; it refuses any other command, and a name that has
+no interface ends it at once; an interface connected is listed as up."""
+
+import os
+import subprocess
+
+from e2e_case import (ADDRESS, MASK, TARGET_MAC, GroupCase, Interface, assigned, other_mac,
+                      prefix_length)
+import wine_netns
+
+IF_OPER_STATUS_UP, IF_OPER_STATUS_DOWN = 1, 2
+
+
+def other_prefix():
+    """A prefix length that is not the mask's."""
+    length = prefix_length(MASK)
+    return length + 1 if length < 32 else length - 1
+
+
+def listed(case):
+    """What Wine lists for each adapter of the case's group, as the tool
+    would list it again: {name: (OperStatus, [address/prefix, ...])}."""
+    probe = case.group.probe("adapters")
+    case.assertEqual(probe.status, 0, probe)
+    found = {}
+    for line in probe.stdout.decode().splitlines():
+        name, oper, ipv4 = line.rsplit(" ", 2)
+        found[name] = (int(oper.removeprefix("oper=")),
+                       [a for a in ipv4.removeprefix("ipv4=").split(",") if a])
+    return found
+
+
+class Modes(GroupCase):
+    NAME = "rec-target"
+    BEFORE = ["10.9.8.7/24", "172.16.5.4/12"]
+    INTERFACES = [Interface("rec-other", other_mac(0x61), ("10.9.9.9/24",)),
+                  Interface(NAME, TARGET_MAC, tuple(BEFORE))]
+
+    def test_each_mode_on_the_matching_adapter(self):
+        # (mode, the tool's status, what the matching adapter holds after)
+        table = [
+            ("ok", 0, [assigned()]),
+            ("out:done%0D%0A,sleep:50", 0, [assigned()]),
+            ("noop", 0, self.BEFORE),
+            (f"prefix:{other_prefix()}", 0, [f"{ADDRESS}/{other_prefix()}"]),
+            ("fail", 1, self.BEFORE),
+            ("exit:5", 1, self.BEFORE),
+        ]
+        for mode, status, after in table:
+            with self.subTest(mode=mode):
+                self.group.restore_addresses()
+                result = self.group.run(mode=mode)
+                self.assertEqual(result.status, status, result)
+                self.assertEqual(self.group.addresses(), {"rec-other": ["10.9.9.9/24"],
+                                                          self.NAME: after}, result)
+                changed = after != self.BEFORE
+                self.assertEqual(result.runs[0]["apply"], after[0] if changed else None, result)
+                self.assertEqual(result.log[-1]["applied"], after[0] if changed else None, result)
+                # Windows' view of it.
+                listed_now = listed(self)
+                self.assertEqual(listed_now[self.NAME], (IF_OPER_STATUS_DOWN, after), listed_now)
+                self.assertEqual(listed_now["rec-other"][1], ["10.9.9.9/24"], listed_now)
+
+    def test_a_command_it_does_not_carry_out(self):
+        # Started by hand with other arguments: (arguments, exit status, what
+        # it says). Nothing changes.
+        command = ["interface", "ipv4", "set", "address", "name=", self.NAME, "static", ADDRESS]
+        table = [
+            (["show", "interface"], 90, "not a set address command: 2 arguments, not 9"),
+            (["interface", "ipv6"] + command[2:] + [MASK], 90,
+             'not a set address command: argument 2 is "ipv6", not "ipv4"'),
+            (command + ["255.0.255.0"], 90, 'a bad mask: "255.0.255.0"'),
+            (command[:5] + ["no-such-if"] + command[6:] + [MASK], 91,
+             'no change to interface "no-such-if": Device "no-such-if" does not exist.'),
+        ]
+        tool_dir = self.group.tool_directory(planted_netsh=True)
+        for args, status, said in table:
+            with self.subTest(args=args):
+                result = self.group.run(tool_dir, args, program="netsh.exe", timeout=8)
+                self.assertEqual(result.status, status, result)
+                self.assertIn(f"netsh_recorder: {said}".encode(), result.stderr)
+                self.assertEqual(result.log[-1]["applied"], None, result)
+                self.assertIn(said, result.log[-1]["apply_error"])
+                self.assert_nothing_changed(result)
+        # The same by hand, whole: carried out.
+        result = self.group.run(tool_dir, command + [MASK], program="netsh.exe")
+        self.assertEqual(result.status, 0, result)
+        self.assert_address_set(result)
+
+    def test_outside_a_namespace_it_leaves_the_machine_alone(self):
+        # Started in this machine's own network namespace (on the group's
+        # wineserver), with a name the machine has no interface of: a guard
+        # that let it through would say "does not exist" instead.
+        tool_dir = self.group.tool_directory(planted_netsh=True)
+        command = ["interface", "ipv4", "set", "address", "name=", self.NAME, "static", ADDRESS,
+                   MASK]
+        completed = subprocess.run(
+            [*wine_netns.FIXED_LAYOUT, wine_netns.WINE, os.path.join(tool_dir, "netsh.exe"),
+             *command], env=self.group.env(NETSH_RECORDER_MODE="ok"), cwd=tool_dir,
+            stdin=subprocess.DEVNULL, capture_output=True, timeout=wine_netns.COMMAND_TIMEOUT)
+        self.assertEqual(completed.returncode, 91, completed)
+        self.assertIn(b"not inside a named network namespace", completed.stderr)
+        self.assert_nothing_changed(completed)
+
+
+class ConnectedAdapter(GroupCase):
+    NAME = "rec-up"
+    # rec-up's veth peer is rec-peer; rec-down's is a filler.
+    INTERFACES = [Interface("rec-peer", other_mac(0x62)), Interface(NAME, TARGET_MAC),
+                  Interface("rec-down", other_mac(0x63))]
+
+    def test_listed_as_up_and_the_address_lands(self):
+        before = listed(self)
+        self.assertEqual(before[self.NAME][0], IF_OPER_STATUS_DOWN, before)
+        self.group.connect(self.NAME)
+        result = self.group.run()
+        self.assert_ran_as_usual(result)
+        self.assert_address_set(result)
+        # (assert_address_set put the old addresses back: run again to look)
+        self.assertEqual(self.group.run().status, 0)
+        after = listed(self)
+        self.assertEqual(after[self.NAME], (IF_OPER_STATUS_UP, [assigned()]), after)
+        self.assertEqual(after["rec-peer"][0], IF_OPER_STATUS_UP, after)
+        self.assertEqual(after["rec-down"], (IF_OPER_STATUS_DOWN, []), after)
