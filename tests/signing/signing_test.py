@@ -541,6 +541,14 @@ class VerifyRelease(unittest.TestCase):
         """The file that the command planted by row `name` would make."""
         return os.path.join(cls.markers, name)
 
+    def assert_no_marker(self):
+        """No planted command ran; the markers that did appear are removed,
+        so that the next row is judged by what it alone did."""
+        appeared = sorted(os.listdir(self.markers))
+        for name in appeared:
+            os.remove(self.marker(name))
+        self.assertEqual(appeared, [], "a planted command ran")
+
     @classmethod
     def make_source(cls):
         """The source repository (bare): the commit under test on
@@ -798,7 +806,6 @@ class VerifyRelease(unittest.TestCase):
         CMake's own syntax: the SBOM records it as it is and nothing runs; a
         line break, which would read back as a setting of its own (here a
         compiler launcher), is refused, also as the value's first character."""
-        build = os.path.join(self.work, "sbom-step-build")
         tree = os.path.join(self.work, "sbom-step-tree")
         os.makedirs(os.path.join(tree, "bin"))
         shutil.copyfile(OPTIONS.unsigned, os.path.join(tree, release_zips.EXE))
@@ -809,8 +816,11 @@ class VerifyRelease(unittest.TestCase):
             ("Release\nCMAKE_CXX_COMPILER_LAUNCHER=/usr/bin/touch", "holds a line break"),
             ("\nRelease", "holds a line break"),
         ]
-        for build_type, refusal in rows:
+        for index, (build_type, refusal) in enumerate(rows):
             with self.subTest(build_type=build_type):
+                # A build directory each: a line break in the build type
+                # breaks the cache for the next configure.
+                build = os.path.join(self.work, f"sbom-step-build-{index}")
                 configured = subprocess.run(
                     ["cmake", "-S", OPTIONS.source, "-B", build, "-G", OPTIONS.generator,
                      f"-DCMAKE_TOOLCHAIN_FILE={OPTIONS.toolchain}", "-DSET_STATIC_IP_TESTS=OFF",
@@ -826,7 +836,7 @@ class VerifyRelease(unittest.TestCase):
                      os.path.join(build, "write-sbom.cmake")], capture_output=True, text=True,
                     stdin=subprocess.DEVNULL, env=dict(os.environ, SOURCE_DATE_EPOCH="0"))
                 output = written.stdout + written.stderr
-                self.assertEqual(os.listdir(self.markers), [], "a planted command ran")
+                self.assert_no_marker()
                 if refusal is None:
                     self.assertEqual(written.returncode, 0, output)
                     with open(sbom, encoding="utf-8") as file:
@@ -929,7 +939,7 @@ class VerifyRelease(unittest.TestCase):
                 if kept:
                     self.addClassCleanup(shutil.rmtree, kept.group(1), ignore_errors=True)
                     rebuild = os.path.join(kept.group(1), "source", "build", "windows")
-                self.assertEqual(os.listdir(self.markers), [], "a planted command ran")
+                self.assert_no_marker()
                 self.assertEqual(completed.returncode, status, output)
                 for text in texts:
                     self.assertIn(text, output)
