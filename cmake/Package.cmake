@@ -20,7 +20,7 @@ find_program(SSIP_PYTHON NAMES python3 REQUIRED)
 # The copyright files the notices are made of: a new toolchain makes them
 # anew, and so does any package change (dpkg's status file, for the versions).
 execute_process(
-  COMMAND ${SSIP_PYTHON} ${CMAKE_SOURCE_DIR}/cmake/static_components.py ${CMAKE_CXX_COMPILER}
+  COMMAND "${SSIP_PYTHON}" "${CMAKE_SOURCE_DIR}/cmake/static_components.py" "${CMAKE_CXX_COMPILER}"
   OUTPUT_VARIABLE ssip_components RESULT_VARIABLE status ERROR_VARIABLE error)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "cannot tell which Debian packages the exe links statically:\n${error}")
@@ -54,18 +54,51 @@ set(SSIP_PACKAGE_NAME set-static-ip-${PROJECT_VERSION}-${ssip_mac_digits}-win64)
 set(ssip_toolchain "")
 if(CMAKE_TOOLCHAIN_FILE)
   get_filename_component(ssip_toolchain "${CMAKE_TOOLCHAIN_FILE}" ABSOLUTE)
-  file(RELATIVE_PATH ssip_toolchain_relative ${CMAKE_SOURCE_DIR} "${ssip_toolchain}")
+  file(RELATIVE_PATH ssip_toolchain_relative "${CMAKE_SOURCE_DIR}" "${ssip_toolchain}")
   if(NOT ssip_toolchain_relative MATCHES "^\\.\\./")
     set(ssip_toolchain "${ssip_toolchain_relative}")
   endif()
 endif()
-set(ssip_sbom_settings "")
-foreach(setting
-        "CMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}" "CMAKE_GENERATOR=${CMAKE_GENERATOR}"
-        "CMAKE_TOOLCHAIN_FILE=${ssip_toolchain}"
-        "SET_STATIC_IP_TARGET_MAC=${SET_STATIC_IP_TARGET_MAC_TEXT}"
-        "SET_STATIC_IP_ADDRESS=${SET_STATIC_IP_ADDRESS}" "SET_STATIC_IP_MASK=${SET_STATIC_IP_MASK}")
-  string(APPEND ssip_sbom_settings " --setting \"${setting}\"")
+# The SBOM step's command line, one bracket argument per word: whatever a
+# value holds (a quote, a parenthesis, "${...}", a semicolon, a line break)
+# reaches write-sbom.py as that one argument and is never read as CMake
+# code. The build's settings are free text (CMAKE_BUILD_TYPE, the commit, the
+# paths), and scripts/verify-release configures a rebuild with what a zip's
+# SBOM records.
+function(ssip_bracket_argument out_var value)
+  # The closing bracket has more "=" than any "]=...=]" in the value, so
+  # the value cannot end it.
+  set(equals "")
+  while(TRUE)
+    string(FIND "${value}" "]${equals}]" at)
+    if(at EQUAL -1)
+      break()
+    endif()
+    string(APPEND equals "=")
+  endwhile()
+  # CMake drops a line break right after the opening bracket: one that the
+  # value starts with is kept by putting another in front of it.
+  set(first "")
+  if(value MATCHES "^[\r\n]")
+    set(first "\n")
+  endif()
+  set(${out_var} "${${out_var}}\n          [${equals}[${first}${value}]${equals}]"
+      PARENT_SCOPE)
+endfunction()
+set(ssip_sbom_command "")
+foreach(argument
+        "${SSIP_PYTHON}" "${CMAKE_SOURCE_DIR}/cmake/write-sbom.py" "--out=set-static-ip.spdx.json"
+        "--name=${SSIP_PACKAGE_NAME}" "--version=${PROJECT_VERSION}"
+        "--compiler=${CMAKE_CXX_COMPILER}" "--rc-compiler=${CMAKE_RC_COMPILER}"
+        "--cmake=${CMAKE_COMMAND}" "--make-program=${CMAKE_MAKE_PROGRAM}"
+        "--source-dir=${CMAKE_SOURCE_DIR}" "--commit=${SET_STATIC_IP_SOURCE_COMMIT}"
+        "--setting=CMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}"
+        "--setting=CMAKE_GENERATOR=${CMAKE_GENERATOR}"
+        "--setting=CMAKE_TOOLCHAIN_FILE=${ssip_toolchain}"
+        "--setting=SET_STATIC_IP_TARGET_MAC=${SET_STATIC_IP_TARGET_MAC_TEXT}"
+        "--setting=SET_STATIC_IP_ADDRESS=${SET_STATIC_IP_ADDRESS}"
+        "--setting=SET_STATIC_IP_MASK=${SET_STATIC_IP_MASK}")
+  ssip_bracket_argument(ssip_sbom_command "${argument}")
 endforeach()
 
 # Last: the SBOM covers everything installed before it. A script of its own,
@@ -76,13 +109,8 @@ endforeach()
 set(SSIP_SBOM_SCRIPT ${CMAKE_BINARY_DIR}/write-sbom.cmake)
 file(CONFIGURE OUTPUT ${SSIP_SBOM_SCRIPT} @ONLY CONTENT [[
 execute_process(
-  COMMAND "@SSIP_PYTHON@" "@CMAKE_SOURCE_DIR@/cmake/write-sbom.py"
-          --tree "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}" --out set-static-ip.spdx.json
-          --name "@SSIP_PACKAGE_NAME@" --version "@PROJECT_VERSION@"
-          --compiler "@CMAKE_CXX_COMPILER@" --rc-compiler "@CMAKE_RC_COMPILER@"
-          --cmake "@CMAKE_COMMAND@" --make-program "@CMAKE_MAKE_PROGRAM@"
-          --source-dir "@CMAKE_SOURCE_DIR@" --commit "@SET_STATIC_IP_SOURCE_COMMIT@"
-          @ssip_sbom_settings@
+  COMMAND @ssip_sbom_command@
+          "--tree=$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}"
   RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "set-static-ip.spdx.json could not be written")

@@ -29,7 +29,12 @@ class SbomError(Exception):
 
 
 def settings_annotation(settings, date):
-    """The annotation that records `settings` (NAME=VALUE texts)."""
+    """The annotation that records `settings` (NAME=VALUE texts). A value
+    holding a line break would be read back as a line of its own, a setting
+    the build did not have: it is refused (any of str.splitlines()'s breaks)."""
+    for setting in settings:
+        if re.search(r"[\n\r\v\f\x1c-\x1e\x85\u2028\u2029]", setting):
+            raise SbomError(f"the setting {setting!r} holds a line break")
     return {"annotationType": "OTHER", "annotator": ANNOTATOR, "annotationDate": date,
             "comment": "\n".join([SETTINGS_HEADING, *settings])}
 

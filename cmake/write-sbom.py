@@ -115,6 +115,10 @@ def main():
     verification = hashlib.sha1("".join(
         sorted(entry["checksums"][0]["checksumValue"] for entry in files)).encode()).hexdigest()
 
+    try:
+        settings = sbom_fields.settings_annotation(options.setting, created)
+    except sbom_fields.SbomError as error:
+        fail(str(error))
     tool_id = "SPDXRef-Package-" + sbom_fields.TOOL
     exe_id = spdx_id("File-" + EXE)
     packages = [{
@@ -131,7 +135,7 @@ def main():
         "licenseDeclared": "MIT",
         "copyrightText": "Copyright (c) 2026 The set-static-ip developers",
         "primaryPackagePurpose": "APPLICATION",
-        "annotations": [sbom_fields.settings_annotation(options.setting, created)],
+        "annotations": [settings],
     }]
     relationships = [{"spdxElementId": "SPDXRef-DOCUMENT", "relationshipType": "DESCRIBES",
                       "relatedSpdxElement": tool_id}]

@@ -7,6 +7,7 @@ import json
 import os
 import shutil
 import subprocess
+import warnings
 import zipfile
 
 SBOM = "set-static-ip.spdx.json"
@@ -33,10 +34,16 @@ def unpack(path, directory):
     return os.path.join(directory, top)
 
 
-def pack(tree, path):
-    """Zip `path` of the files in `tree`, under a top directory of its name."""
+def pack(tree, path, first=()):
+    """Zip `path` of the files in `tree`, under a top directory of its name;
+    before them the members `first` ((name below the top directory, bytes)
+    each), which may repeat a name, as cpack's never do."""
     top = os.path.basename(path).removesuffix(".zip")
-    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as archive:
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as archive, \
+            warnings.catch_warnings():
+        warnings.filterwarnings("ignore", "Duplicate name", UserWarning)
+        for name, data in first:
+            archive.writestr(f"{top}/{name}", data)
         for directory, _, names in sorted(os.walk(tree)):
             for name in sorted(names):
                 file = os.path.join(directory, name)

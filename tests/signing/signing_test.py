@@ -27,6 +27,7 @@ import base64
 import hashlib
 import importlib.machinery
 import importlib.util
+import json
 import os
 import re
 import secrets
@@ -37,6 +38,7 @@ import sys
 import tempfile
 import time
 import types
+import unicodedata
 import unittest
 import zipfile
 
@@ -44,8 +46,10 @@ import pefile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "..", "cmake"))
 
 import release_zips  # noqa: E402
+import sbom_fields  # noqa: E402
 from throwaway_pki import Authority  # noqa: E402
 from traced_build import PASSWORD_VARIABLE, TracedBuild, password_leaks  # noqa: E402
 
@@ -468,6 +472,9 @@ def thumbprint(pem_file):
     return hashlib.sha1(base64.b64decode(lines)).hexdigest().upper()
 
 
+RELEASE_BRANCH, RELEASE_TAG = "release", "v-under-test"
+
+
 class VerifyRelease(unittest.TestCase):
     """scripts/verify-release over a table of zips, all made from the signed
     build's and the release build's own: each row's exit status, the texts
@@ -475,6 +482,13 @@ class VerifyRelease(unittest.TestCase):
     before). The first row is the whole one-command path and keeps its
     rebuild; the later rows that get as far as comparing are pointed at that
     rebuild (--rebuild), so the table builds once.
+
+    The source is a repository of the test's own: the commit under test on
+    the branch RELEASE_BRANCH, tagged RELEASE_TAG, and a commit no branch or
+    tag holds any more (its branch deleted), whose CMakeLists.txt would
+    touch a marker file. Every command a row plants touches a marker file of
+    its own, and no row may leave one; nor may any row print a control or
+    format character that the zip carried.
 
     The other variant's zip is this build's exe under another variant's
     name, with or without an SBOM claiming that variant's values: the exe
@@ -505,6 +519,63 @@ class VerifyRelease(unittest.TestCase):
         owner = subprocess.run(["dpkg", "-S", os.path.realpath(shutil.which(compiler))],
                                capture_output=True, text=True, check=True).stdout
         cls.compiler = owner.split(":")[0]
+        cls.compiler_architecture = subprocess.run(
+            ["dpkg-query", "-W", "-f=${Architecture}", cls.compiler], capture_output=True,
+            text=True, check=True).stdout
+        cls.foreign_architecture = "arm64" if cls.compiler_architecture != "arm64" else "amd64"
+        cls.markers = os.path.join(cls.work, "markers")
+        os.makedirs(cls.markers)
+        cls.source = os.path.join(cls.work, "source.git")
+        cls.deleted_branch_commit = cls.make_source()
+        # A toolchain file in the folder verify-release makes its own
+        # temporary directory in, which anyone may write to: three ".." from
+        # the clone's cmake/ lead there.
+        planted, path = tempfile.mkstemp(prefix="ssip-planted-toolchain-", suffix=".cmake")
+        cls.addClassCleanup(os.remove, path)
+        with os.fdopen(planted, "w", encoding="utf-8") as file:
+            file.write(f'file(TOUCH "{cls.marker("escaped-toolchain")}")\n')
+        cls.escaping_toolchain = f"cmake/../../../{os.path.basename(path)}"
+
+    @classmethod
+    def marker(cls, name):
+        """The file that the command planted by row `name` would make."""
+        return os.path.join(cls.markers, name)
+
+    def assert_no_marker(self):
+        """No planted command ran; the markers that did appear are removed,
+        so that the next row is judged by what it alone did."""
+        appeared = sorted(os.listdir(self.markers))
+        for name in appeared:
+            os.remove(self.marker(name))
+        self.assertEqual(appeared, [], "a planted command ran")
+
+    @classmethod
+    def make_source(cls):
+        """The source repository (bare): the commit under test on
+        RELEASE_BRANCH and tagged, and one more commit on a branch since
+        deleted, whose CMakeLists.txt touches a marker; returns that commit."""
+        def git(*args, data=None):
+            return subprocess.run(
+                ["git", "-C", cls.source, *args], input=data, capture_output=True, check=True,
+                env=dict(os.environ, GIT_AUTHOR_NAME="t", GIT_AUTHOR_EMAIL="t@example.invalid",
+                         GIT_COMMITTER_NAME="t", GIT_COMMITTER_EMAIL="t@example.invalid"),
+            ).stdout.decode().strip()
+        subprocess.run(["git", "init", "--quiet", "--bare", f"--initial-branch={RELEASE_BRANCH}",
+                        cls.source], check=True)
+        git("fetch", "--quiet", "--no-tags", OPTIONS.source, f"{cls.commit}:refs/heads/"
+            f"{RELEASE_BRANCH}")
+        git("tag", RELEASE_TAG, cls.commit)
+        lists = git("show", f"{cls.commit}:CMakeLists.txt")
+        blob = git("hash-object", "-w", "--stdin", data=(
+            f'file(TOUCH "{cls.marker("deleted-branch")}")\n{lists}\n').encode())
+        tree = "\n".join(
+            re.sub(r"blob [0-9a-f]+(\tCMakeLists\.txt)$", rf"blob {blob}\1", line)
+            for line in git("ls-tree", cls.commit).splitlines())
+        planted = git("commit-tree", git("mktree", data=tree.encode()), "-p", cls.commit, "-m",
+                      "a pull request's commit")
+        git("update-ref", "refs/heads/pull-request", planted)
+        git("update-ref", "-d", "refs/heads/pull-request")
+        return planted
 
     @staticmethod
     def described(values):
@@ -578,24 +649,71 @@ class VerifyRelease(unittest.TestCase):
             for annotation in package.get("annotations", []):
                 annotation["comment"] += "\nCMAKE_CXX_COMPILER_LAUNCHER=/bin/false"
 
-    def names_a_missing_commit(self, document):
-        for package in document["packages"]:
-            if package["name"] == "set-static-ip":
-                package["sourceInfo"] = f"built from git commit {self.missing_commit}"
+    def names_commit(self, commit):
+        def change(document):
+            for package in document["packages"]:
+                if package["name"] == "set-static-ip":
+                    package["sourceInfo"] = f"built from git commit {commit}"
+        return change
+
+    @staticmethod
+    def records(**values):
+        """An SBOM change: the settings `values` recorded instead."""
+        def change(document):
+            for package in document["packages"]:
+                for annotation in package.get("annotations", []):
+                    annotation["comment"] = "\n".join(
+                        f"{name}={values[name]}" if name in values else line
+                        for line in annotation["comment"].split("\n")
+                        for name in [line.partition("=")[0]])
+        return change
+
+    def planted_build_type(self, row):
+        """A build type that closes its quotes and adds a command."""
+        return f'Release" COMMAND sh -c "touch {self.marker(row)}" "'
+
+    def names_another_architecture(self, document):
+        """The compiler's package at its installed version, but of another
+        architecture, wherever named."""
+        package = self.compiler_package(document)
+        named = f"pkg:deb/debian/{package['name']}@{package['versionInfo']}?arch="
+        for each in document["packages"]:
+            for reference in each.get("externalRefs", []):
+                if reference["referenceLocator"] == named + self.compiler_architecture:
+                    reference["referenceLocator"] = named + self.foreign_architecture
+
+    def changed_exe(self):
+        """The signed exe with one byte of .text changed (its signature no
+        longer over it)."""
+        exe = bytearray(signed_build().signed)
+        exe[pe_regions(bytes(exe))[".text"]] ^= 0x01
+        return bytes(exe)
+
+    def with_members(self, name, members):
+        """The signed zip with `members` ((name, bytes) each) before its own."""
+        tree = release_zips.unpack(self.signed_zip, os.path.join(self.work, name))
+        directory = os.path.join(self.work, f"{name}-zip")
+        os.makedirs(directory)
+        return release_zips.pack(tree, os.path.join(directory, os.path.basename(self.signed_zip)),
+                                 first=members)
 
     def rows(self):
         """(name, zip, arguments, status, texts, how far: "builds", "kept"
         (compares with the first row's rebuild), "clones" or None)"""
         signed = os.path.basename(self.signed_zip)
+        top = signed.removesuffix(".zip")
+        held = f"(tag {RELEASE_TAG}, branch {RELEASE_BRANCH})"
+        address = self.values["SET_STATIC_IP_ADDRESS"]
         return [
-            ("signed zip, the whole path", lambda: self.signed_zip, ["--keep"], 0,
+            ("signed zip, the whole path", lambda: self.signed_zip,
+             ["--keep", "--source", self.source], 0,
              [f'{signed}: bin/set-static-ip.exe, signed by "CN={SIGNER}" (SHA-1 thumbprint '
               f"{thumbprint(PKI.cert)}), is without its signature the build of commit "
-              f"{self.commit} byte for byte, and LICENSE, README.md, THIRD-PARTY-NOTICES.txt, "
-              "set-static-ip.spdx.json are the rebuild's"], "builds"),
+              f"{self.commit} {held} byte for byte, and LICENSE, README.md, "
+              "THIRD-PARTY-NOTICES.txt, set-static-ip.spdx.json are the rebuild's"], "builds"),
             ("unsigned zip", lambda: self.unsigned_zip, [], 0,
-             [f"bin/set-static-ip.exe (unsigned) is the build of commit {self.commit} byte for "
-              "byte"], "kept"),
+             [f"bin/set-static-ip.exe (unsigned) is the build of commit {self.commit} {held} "
+              "byte for byte"], "kept"),
             ("one byte of .text changed, signed again", self.text_changed, [], 1,
              [f"bin/set-static-ip.exe is not the build of commit {self.commit}: 1 byte "
               "differs, the first at offset", "(in .text), and so does the PE checksum"],
@@ -617,12 +735,120 @@ class VerifyRelease(unittest.TestCase):
              lambda: self.variant("launcher", sbom=self.adds_a_launcher), [], 2,
              ["records settings a release build does not have: CMAKE_CXX_COMPILER_LAUNCHER"],
              None),
+            ("a build type carrying a quote and a command, Unix Makefiles",
+             lambda: self.variant("quote-make", sbom=self.records(
+                 CMAKE_BUILD_TYPE=self.planted_build_type("quote-make"),
+                 CMAKE_GENERATOR="Unix Makefiles")), [], 2,
+             [f"CMAKE_BUILD_TYPE is {self.planted_build_type('quote-make')!r}: a release "
+              "build's is 'Release'",
+              "CMAKE_GENERATOR is 'Unix Makefiles': a release build's is 'Ninja'",
+              "nothing was cloned or built"], None),
+            ("a build type carrying a quote and a command, Ninja",
+             lambda: self.variant("quote-ninja", sbom=self.records(
+                 CMAKE_BUILD_TYPE=self.planted_build_type("quote-ninja"))), [], 2,
+             [f"CMAKE_BUILD_TYPE is {self.planted_build_type('quote-ninja')!r}: a release "
+              "build's is 'Release'"], None),
+            ("another generator",
+             lambda: self.variant("generator", sbom=self.records(CMAKE_GENERATOR="Ninja "
+                                                                 "Multi-Config")), [], 2,
+             ["CMAKE_GENERATOR is 'Ninja Multi-Config': a release build's is 'Ninja'"], None),
+            ("control and bidirectional characters in a built-in value",
+             lambda: self.variant("bidi-value", sbom=self.records(
+                 SET_STATIC_IP_ADDRESS=f"{address}\u202e\x1b[2J\u2066")), [], 2,
+             [f"SET_STATIC_IP_ADDRESS is '{address}\\u202e\\x1b[2J\\u2066': not four decimal "
+              "numbers"], None),
+            ("a toolchain file outside the sources, in a folder anyone may write to",
+             lambda: self.variant("escaping-toolchain", sbom=self.records(
+                 CMAKE_TOOLCHAIN_FILE=self.escaping_toolchain)), [], 2,
+             [f"CMAKE_TOOLCHAIN_FILE is {self.escaping_toolchain!r}: not a file of the sources",
+              "nothing was cloned or built"], None),
+            ("a package's installed version, of another architecture",
+             lambda: self.variant("architecture", sbom=self.names_another_architecture), [], 4,
+             [f"{self.compiler}: the release was built with ",
+              f"({self.foreign_architecture}), this machine has ",
+              f"({self.compiler_architecture})", "nothing was built"], None),
+            ("two members of one name, a changed exe first",
+             lambda: self.with_members("twice", [(release_zips.EXE, self.changed_exe())]), [],
+             2, [f"{top}/bin/set-static-ip.exe is in {signed} twice"], None),
+            ("two names differing only in case, a changed exe first",
+             lambda: self.with_members("case", [("bin/Set-Static-IP.exe",
+                                                 self.changed_exe())]), [], 2,
+             [f"{top}/bin/Set-Static-IP.exe and {top}/bin/set-static-ip.exe in {signed} differ "
+              "only in case"], None),
+            ("a member larger than a release's file, its name reordered by U+202E",
+             lambda: self.with_members("large", [("bin/README\u202etxt.exe",
+                                                  bytes(16 * 1024 * 1024 + 1))]), [], 2,
+             [f"{top}/bin/README\\u202etxt.exe in {signed} is 16777217 bytes, more than a "
+              "release's file can be (16 MiB)"], None),
+            ("members larger than a release together",
+             lambda: self.with_members("larger", [(f"padding-{index}.bin",
+                                                   bytes(15 * 1024 * 1024))
+                                                  for index in range(5)]), [], 2,
+             [f"with {top}/padding-4.bin the files of {signed} come to 78643200 bytes, more "
+              "than a release holds (64 MiB)"], None),
             ("commit not in the source",
-             lambda: self.variant("commit", sbom=self.names_a_missing_commit),
+             lambda: self.variant("commit", sbom=self.names_commit(self.missing_commit)),
              ["--source", OPTIONS.source], 5,
-             [f"the release was built from commit {self.missing_commit}, which "
-              f"{OPTIONS.source} does not hold"], "clones"),
+             [f"the release was built from commit {self.missing_commit}, which no branch or tag "
+              f"of {OPTIONS.source} holds"], "clones"),
+            ("a commit held only by a deleted branch",
+             lambda: self.variant("deleted-branch",
+                                  sbom=self.names_commit(self.deleted_branch_commit)),
+             ["--source", self.source], 5,
+             [f"the release was built from commit {self.deleted_branch_commit}, which no "
+              f"branch or tag of {self.source} holds, so nothing of it was read or built"],
+             "clones"),
         ]
+
+    def test_the_sbom_step_takes_settings_as_values(self):
+        """The SBOM step, which verify-release runs over its rebuild
+        (write-sbom.cmake), in a build configured with a build type holding
+        CMake's own syntax: the SBOM records it as it is and nothing runs; a
+        line break, which would read back as a setting of its own (here a
+        compiler launcher), is refused, also as the value's first character."""
+        tree = os.path.join(self.work, "sbom-step-tree")
+        os.makedirs(os.path.join(tree, "bin"))
+        shutil.copyfile(OPTIONS.unsigned, os.path.join(tree, release_zips.EXE))
+        rows = [
+            # the build type; None: recorded as it is, else the refusal
+            (self.planted_build_type("sbom-step"), None),
+            ('Release ) ]=] ]] ${CMAKE_COMMAND} $ENV{HOME} @SSIP_PYTHON@ ;x \\ "', None),
+            ("Release\nCMAKE_CXX_COMPILER_LAUNCHER=/usr/bin/touch", "holds a line break"),
+            ("\nRelease", "holds a line break"),
+        ]
+        for index, (build_type, refusal) in enumerate(rows):
+            with self.subTest(build_type=build_type):
+                # A build directory each: a line break in the build type
+                # breaks the cache for the next configure.
+                build = os.path.join(self.work, f"sbom-step-build-{index}")
+                configured = subprocess.run(
+                    ["cmake", "-S", OPTIONS.source, "-B", build, "-G", OPTIONS.generator,
+                     f"-DCMAKE_TOOLCHAIN_FILE={OPTIONS.toolchain}", "-DSET_STATIC_IP_TESTS=OFF",
+                     *(f"-D{setting}" for setting in OPTIONS.setting),
+                     f"-DCMAKE_BUILD_TYPE={build_type}"],
+                    capture_output=True, text=True, stdin=subprocess.DEVNULL)
+                self.assertEqual(configured.returncode, 0, configured.stdout + configured.stderr)
+                sbom = os.path.join(tree, release_zips.SBOM)
+                if os.path.exists(sbom):
+                    os.remove(sbom)
+                written = subprocess.run(
+                    ["cmake", f"-DCMAKE_INSTALL_PREFIX={tree}", "-P",
+                     os.path.join(build, "write-sbom.cmake")], capture_output=True, text=True,
+                    stdin=subprocess.DEVNULL, env=dict(os.environ, SOURCE_DATE_EPOCH="0"))
+                output = written.stdout + written.stderr
+                self.assert_no_marker()
+                if refusal is None:
+                    self.assertEqual(written.returncode, 0, output)
+                    with open(sbom, encoding="utf-8") as file:
+                        recorded = sbom_fields.settings(json.load(file))
+                    self.assertEqual(recorded["CMAKE_BUILD_TYPE"], build_type)
+                    self.assertEqual(sorted(recorded), sorted(
+                        ["CMAKE_BUILD_TYPE", "CMAKE_GENERATOR", "CMAKE_TOOLCHAIN_FILE",
+                         *self.values]))
+                else:
+                    self.assertNotEqual(written.returncode, 0, output)
+                    self.assertIn(refusal, output)
+                    self.assertFalse(os.path.exists(sbom))
 
     def test_what_signing_changed_is_put_back(self):
         """verify-release's unsign() over exes signed with the throwaway key
@@ -713,9 +939,14 @@ class VerifyRelease(unittest.TestCase):
                 if kept:
                     self.addClassCleanup(shutil.rmtree, kept.group(1), ignore_errors=True)
                     rebuild = os.path.join(kept.group(1), "source", "build", "windows")
+                self.assert_no_marker()
                 self.assertEqual(completed.returncode, status, output)
                 for text in texts:
                     self.assertIn(text, output)
+                raw = sorted({f"U+{ord(character):04X}" for character in output
+                              if unicodedata.category(character) in ("Cc", "Cf", "Zl", "Zp")
+                              and character != "\n"})
+                self.assertEqual(raw, [], f"printed unescaped: {output!r}")
                 self.assertEqual("verify-release: building" in completed.stderr,
                                  reach == "builds", output)
                 self.assertEqual("verify-release: cloning" in completed.stderr,
