@@ -5,6 +5,7 @@
 #include "log_path.hpp"
 #include "text.hpp"
 #include "win32/error.hpp"
+#include "win32/wide_query.hpp"
 #include "win32/wide_text.hpp"
 
 namespace ssip::win32 {
@@ -92,23 +93,10 @@ LogOpening checked_log_file(UniqueHandle file, DWORD file_type,
 }
 
 std::optional<std::wstring> system_final_path(HANDLE file) {
-    std::wstring path(MAX_PATH, L'\0');
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const DWORD length =
-            GetFinalPathNameByHandleW(file, path.data(), static_cast<DWORD>(path.size()),
-                                      FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-        if (length == 0) {
-            return std::nullopt;
-        }
-        // Too small: `length` is the size needed, with the terminating null.
-        const bool fits = length < path.size();
-        path.resize(fits ? length : length + 1);
-        if (fits) {
-            return path;
-        }
-    }
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return std::nullopt;
+    return wide_query([file](wchar_t* buffer, DWORD capacity) {
+        return GetFinalPathNameByHandleW(file, buffer, capacity,
+                                         FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    });
 }
 
 namespace {
@@ -117,21 +105,9 @@ namespace {
 // away, '/' as '\', the dots and spaces at the end of a name dropped);
 // nullopt when it cannot, GetLastError() then telling why.
 std::optional<std::wstring> full_path(const std::wstring& path) {
-    std::wstring full(MAX_PATH, L'\0');
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const DWORD length =
-            GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-        if (length == 0) {
-            return std::nullopt;
-        }
-        const bool fits = length < full.size();
-        full.resize(fits ? length : length + 1);
-        if (fits) {
-            return full;
-        }
-    }
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return std::nullopt;
+    return wide_query([&path](wchar_t* buffer, DWORD capacity) {
+        return GetFullPathNameW(path.c_str(), capacity, buffer, nullptr);
+    });
 }
 
 bool same_path(std::wstring_view a, std::wstring_view b) {
@@ -215,15 +191,11 @@ bool is_the_path_asked_for(std::wstring_view final, const std::wstring& full) {
     if (same_path(*dos, full)) {
         return true;
     }
-    std::wstring long_form(MAX_PATH, L'\0');
-    const DWORD length =
-        GetLongPathNameW(full.c_str(), long_form.data(), static_cast<DWORD>(long_form.size()));
-    if (length == 0 || length >= long_form.size()) {
-        // (A path of more than MAX_PATH with short names in it: refused.)
-        return false;
-    }
-    long_form.resize(length);
-    return same_path(*dos, long_form);
+    const std::optional<std::wstring> long_form =
+        wide_query([&full](wchar_t* buffer, DWORD capacity) {
+            return GetLongPathNameW(full.c_str(), buffer, capacity);
+        });
+    return long_form && same_path(*dos, *long_form);
 }
 
 LogOpening open_log_file(const std::string& path, FinalPathQuery final_path) {

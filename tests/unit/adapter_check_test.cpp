@@ -20,14 +20,10 @@ using testing::FakePlatform;
 using ::testing::IsEmpty;
 using testing::near_miss_mac;
 using testing::target;
+using testing::with_dhcp;
 
 const std::string address(settings::static_ip);
 const std::string wanted = address + "/" + std::to_string(settings::prefix_length);
-
-AdapterEntry with_dhcp(AdapterEntry entry) {
-    entry.dhcp_enabled = true;
-    return entry;
-}
 
 struct CheckCase {
     std::string label;

@@ -24,6 +24,7 @@ using testing::FakePlatform;
 using ::testing::IsEmpty;
 using testing::line_for;
 using testing::target;
+using testing::with_dhcp;
 
 const std::string address(settings::static_ip);
 const std::string wanted = address + "/" + std::to_string(settings::prefix_length);
@@ -31,11 +32,6 @@ const std::string wanted = address + "/" + std::to_string(settings::prefix_lengt
 const unsigned other_prefix = settings::prefix_length == 32 ? 31 : settings::prefix_length + 1;
 
 const AdapterEntry before = connected(adapter("Ethernet 2", target, {{"10.1.2.3", 24}}));
-
-AdapterEntry with_dhcp(AdapterEntry entry) {
-    entry.dhcp_enabled = true;
-    return entry;
-}
 
 AdapterEntry renamed(AdapterEntry entry) {
     entry.name = "Ethernet 3";

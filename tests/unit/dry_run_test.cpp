@@ -63,8 +63,7 @@ TEST(DryRun, ReportWhenTheAdapterIsThere) {
 // Under each match, whether a run would change it: the judgement of --check.
 TEST(DryRun, SaysWhetherEachMatchIsAlreadyAsARunLeavesIt) {
     FakePlatform platform;
-    AdapterEntry dhcp = testing::as_set(adapter("DHCP", target));
-    dhcp.dhcp_enabled = true;
+    const AdapterEntry dhcp = testing::with_dhcp(testing::as_set(adapter("DHCP", target)));
     platform.adapters = {testing::as_set(adapter("Done", target)),
                          testing::as_set(adapter("Checking", target), DadState::tentative),
                          testing::as_set(adapter("Conflict", target), DadState::duplicate), dhcp};

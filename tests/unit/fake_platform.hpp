@@ -206,6 +206,12 @@ inline AdapterEntry connected(AdapterEntry entry) {
     return entry;
 }
 
+// The same adapter with DHCP for IPv4 on.
+inline AdapterEntry with_dhcp(AdapterEntry entry) {
+    entry.dhcp_enabled = true;
+    return entry;
+}
+
 // The built-in address as the system lists it once set, in `state`.
 inline Ipv4Address wanted_address(DadState state = DadState::preferred) {
     return {std::string(settings::static_ip), settings::prefix_length, state};
