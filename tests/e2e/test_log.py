@@ -13,8 +13,8 @@ import re
 import shutil
 import socket
 
-from e2e_case import (ADDRESS, MASK, TARGET_MAC, GroupCase, Interface, announcement, near_target,
-                      other_mac)
+from e2e_case import (ADDRESS, MASK, TARGET_MAC, GroupCase, Interface, announcement, assigned,
+                      near_target, other_mac)
 import wine_netns
 
 LINE = re.compile(r"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ) (\S+) (.*)")
@@ -111,8 +111,12 @@ class AddressAlreadyThere(GroupCase):
         self.assert_address_set(results)
         found = records(self.read(path))
         self.assertEqual(len(found), count, found)
+        # The adapter is not connected: the change is not judged.
         for record in found:
-            self.assert_record(record, "run", [f'match "{self.NAME}" {self.HAS}'], 0)
+            self.assert_record(record, "run", [
+                f'match "{self.NAME}" {self.HAS}',
+                f'not connected "{self.NAME}": has IPv4 {assigned()}; '
+                "the address takes effect once it is connected"], 0)
 
 
 class FormatCharactersInAName(GroupCase):
