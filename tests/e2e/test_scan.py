@@ -372,6 +372,7 @@ class ChangeConfirmed(TwoMatchesWithOtherAddresses, GroupCase):
         table = [("ok", assigned()), ("noop", None), (f"prefix:{other_prefix()}", wrong_prefix)]
         for mode, holds in table:
             with self.subTest(mode=mode):
+                self.group.restore_addresses()  # whatever a failed row left
                 path = self.log_path()
                 result = self.group.run(args=["--log", wine_netns.windows_path(path)], mode=mode)
                 # Standard output stays exactly the announcements.
