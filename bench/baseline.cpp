@@ -2,8 +2,9 @@
 // set-static-ip does. One adapter query (15000-byte first buffer, retried
 // with the reported size on overflow), one ConvertInterfaceLuidToIndex per
 // adapter, and for each adapter with the target hardware address one
-// CreateProcessW of netsh, a wait for it, and one more adapter query, the
-// least a run that confirms the change must ask. No text conversion, no
+// CreateProcessW of netsh, a wait for it, and one more such listing (the
+// query and an index per adapter, as the first), the least a run that
+// confirms the change must ask. No text conversion, no
 // output, no executable search, no pipes: everything the tool does beyond
 // this is its own overhead.
 //
@@ -74,6 +75,18 @@ IP_ADAPTER_ADDRESSES* query_adapters() {
     return static_cast<IP_ADAPTER_ADDRESSES*>(buffer);
 }
 
+// Every adapter's interface index, as a listing derives it: false when one
+// cannot be had.
+bool derive_indexes(IP_ADAPTER_ADDRESSES* first) {
+    for (IP_ADAPTER_ADDRESSES* adapter = first; adapter; adapter = adapter->Next) {
+        NET_IFINDEX index = 0;
+        if (ConvertInterfaceLuidToIndex(&adapter->Luid, &index) != NO_ERROR) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -121,12 +134,16 @@ int wmain(int argc, wchar_t** argv) {
         WaitForSingleObject(info.hProcess, INFINITE);
         CloseHandle(info.hThread);
         CloseHandle(info.hProcess);
-        // The confirmation: the list once more.
+        // The confirmation: the list once more, as the first.
         IP_ADAPTER_ADDRESSES* again = query_adapters();
         if (again == nullptr) {
             return 1;
         }
+        const bool derived = derive_indexes(again);
         std::free(again);
+        if (!derived) {
+            return 1;
+        }
     }
     if (list) {
         std::printf("adapters: %d, matches: %d\n", adapters, matches);

@@ -26,6 +26,12 @@ What is counted:
 The pairs alternate which program goes first. The figures are the medians
 over the pairs of tool/baseline, for wall and cpu time, and each program's
 median peak.
+
+With --if-needed, pairs of the tool with --if-needed and the plain tool
+follow, on the same adapter, which the runs before have left as a run leaves
+it: the one with --if-needed lists the adapters once and starts nothing, the
+plain one runs netsh and lists them again. The figures are then the medians
+of plain/if-needed: how many times faster --if-needed is there.
 """
 
 import argparse
@@ -98,6 +104,8 @@ def main():
     parser.add_argument("--warmup", type=int, default=3)
     parser.add_argument("--label", default="")
     parser.add_argument("--run-timeout", type=float, default=60, help="seconds one run may take")
+    parser.add_argument("--if-needed", action="store_true",
+                        help="also time --if-needed against a plain run, both of the tool")
     args = parser.parse_args()
     # Interrupted, this process just ends: bench/run stops what it started.
     for number in (signal.SIGINT, signal.SIGTERM):
@@ -111,21 +119,42 @@ def main():
         "tool": [args.wine, args.tool],
         "baseline": [args.wine, args.baseline, args.netsh],
     }
+    times, server_ticks = time_pairs(programs, args)
+    print(f"{args.label}: {args.pairs} pairs after {args.warmup} warm-up pairs")
+    report(programs, times, server_ticks, "tool", "baseline")
+
+    if args.if_needed:
+        programs = {"if-needed": [args.wine, args.tool, "--if-needed"],
+                    "plain": [args.wine, args.tool]}
+        times, server_ticks = time_pairs(programs, args)
+        print(f"{args.label}, the adapter already as a run leaves it: {args.pairs} pairs "
+              f"after {args.warmup} warm-up pairs")
+        report(programs, times, server_ticks, "plain", "if-needed")
+
+
+def time_pairs(programs, args):
+    """Times the two `programs` in alternating pairs after the warm-up:
+    each one's (wall, cpu, peak) samples, and its wineserver ticks."""
     for _ in range(args.warmup):
         for command in programs.values():
             run_once(command, args.run_timeout)
-
+    first, second = programs
     times = {name: [] for name in programs}
     server_ticks = {name: 0 for name in programs}
     for pair in range(args.pairs):
-        order = ["tool", "baseline"] if pair % 2 == 0 else ["baseline", "tool"]
+        order = [first, second] if pair % 2 == 0 else [second, first]
         for name in order:
             ticks_before = process_ticks(args.wineserver_pid)
             times[name].append(run_once(programs[name], args.run_timeout))
             server_ticks[name] += process_ticks(args.wineserver_pid) - ticks_before
+    return times, server_ticks
 
-    wall_ratios = [t[0] / b[0] for t, b in zip(times["tool"], times["baseline"])]
-    cpu_ratios = [t[1] / b[1] for t, b in zip(times["tool"], times["baseline"])]
+
+def report(programs, times, server_ticks, over, under):
+    """Each program's medians, and the median of the pairs' ratios
+    over/under."""
+    wall_ratios = [t[0] / b[0] for t, b in zip(times[over], times[under])]
+    cpu_ratios = [t[1] / b[1] for t, b in zip(times[over], times[under])]
     tick = os.sysconf("SC_CLK_TCK")
 
     def median_ms(name, which):
@@ -134,13 +163,12 @@ def main():
     def median_peak_mib(name):
         return statistics.median(sample[2] for sample in times[name]) / 1024
 
-    print(f"{args.label}: {args.pairs} pairs after {args.warmup} warm-up pairs")
     for name in programs:
-        print(f"  {name:8}  wall median {median_ms(name, 0):7.1f} ms   "
+        print(f"  {name:9} wall median {median_ms(name, 0):7.1f} ms   "
               f"cpu median {median_ms(name, 1):7.1f} ms   "
               f"wineserver total {1000 * server_ticks[name] / tick:6.0f} ms   "
               f"peak median {median_peak_mib(name):5.1f} MiB")
-    print(f"  median ratio tool/baseline: wall {statistics.median(wall_ratios):.3f}   "
+    print(f"  median ratio {over}/{under}: wall {statistics.median(wall_ratios):.3f}   "
           f"cpu {statistics.median(cpu_ratios):.3f}")
 
 

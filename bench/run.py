@@ -9,8 +9,10 @@ a wine_netns group whose namespace holds exactly those adapters (the veth
 peers sit in a second namespace) on a copy of DIR's template prefix, checks
 that the baseline lists them with one match, and runs bench/measure.py inside
 the namespace. Both programs start the netsh recorder, which stands as
-netsh.exe in the system directory of the group's Wine prefix. The target
-address is the one DIR's exe was built with.
+netsh.exe in the system directory of the group's Wine prefix, and carries
+the change out on the namespace's interface, for both alike. Then the tool
+with --if-needed against a plain run of it on that adapter, which holds the
+address by then. The target address is the one DIR's exe was built with.
 """
 
 import argparse
@@ -56,21 +58,24 @@ def measure_size(options, template, adapters):
             sys.exit(f"error: the namespace does not show {adapters} adapters with one match")
 
         log = os.path.join(group.directory("log"), "netsh.jsonl")
-        runs = 2 * (options.pairs + options.warmup)
+        # The tool and the baseline, then --if-needed against a plain run;
+        # only the last starts netsh.
+        runs = 3 * (options.pairs + options.warmup)
         measured = subprocess.run(group.command(
             sys.executable, os.path.join(HERE, "measure.py"),
             "--wine", wine_netns.WINE, "--tool", os.path.join(tool_dir, "set-static-ip.exe"),
             "--baseline", os.path.join(baseline_dir, "baseline.exe"), "--netsh", baseline_netsh,
             "--wineserver-pid", str(group.wineserver_pid()), "--pairs", str(options.pairs),
             "--warmup", str(options.warmup), "--run-timeout", str(RUN_TIMEOUT),
-            "--label", f"{adapters} adapters"),
+            "--label", f"{adapters} adapters", "--if-needed"),
             env=group.env(NETSH_RECORDER_LOG=wine_netns.windows_path(log),
                           NETSH_RECORDER_MODE="ok"),
-            timeout=RUN_TIMEOUT * (runs + 1))
+            timeout=RUN_TIMEOUT * (4 * (options.pairs + options.warmup) + 1))
         if measured.returncode != 0:
             # measure.py has said why; the namespace still goes on the way out.
             sys.exit(measured.returncode if measured.returncode > 0 else 1)
-        # Every timed and warm-up run started the recorder exactly once.
+        # Every timed and warm-up run started the recorder exactly once,
+        # but --if-needed on the adapter that the runs before left as asked.
         starts = len([entry for entry in wine_netns.read_log(log)
                       if isinstance(entry, dict) and entry["event"] == "start"])
         if starts != runs:

@@ -102,14 +102,15 @@ class GroupCase(unittest.TestCase):
         return {interface.name: list(interface.addresses) for interface in self.INTERFACES
                 if interface.addresses}
 
-    def assert_address_set(self, result):
-        """After a run that succeeded: each of the class's interfaces whose
+    def assert_address_set(self, result, late=()):
+        """After a run that succeeded: each of the class's interfaces (and
+        the `late` ones, which a case added: Group.add_interface()) whose
         hardware address is the target holds exactly assigned(), and every
         other interface (loopback and a filler too) exactly what it was made
         with. Then puts those back, so that a later run of the same test
         starts where this one did."""
         expected = self.declared_addresses()
-        for interface in self.INTERFACES:
+        for interface in [*self.INTERFACES, *late]:
             if interface.mac.upper() == TARGET_MAC:
                 expected[interface.name] = [assigned()]
         self.assertEqual(self.group.addresses(), expected, result)

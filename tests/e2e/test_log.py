@@ -13,8 +13,8 @@ import re
 import shutil
 import socket
 
-from e2e_case import (ADDRESS, MASK, TARGET_MAC, GroupCase, Interface, announcement, near_target,
-                      other_mac)
+from e2e_case import (ADDRESS, MASK, TARGET_MAC, GroupCase, Interface, announcement, assigned,
+                      near_target, other_mac)
 import wine_netns
 
 LINE = re.compile(r"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ) (\S+) (.*)")
@@ -111,8 +111,15 @@ class AddressAlreadyThere(GroupCase):
         self.assert_address_set(results)
         found = records(self.read(path))
         self.assertEqual(len(found), count, found)
+        # The adapter is not connected: the change is not judged. What it
+        # has then is the address, or nothing while another run's netsh
+        # swaps it (ip removes the old addresses, then adds the new one).
         for record in found:
-            self.assert_record(record, "run", [f'match "{self.NAME}" {self.HAS}'], 0)
+            self.assert_record(record[:4] + record[5:], "run", [f'match "{self.NAME}" {self.HAS}'],
+                               0)
+            self.assertRegex(record[4][2], rf'\Anot connected "{self.NAME}": has '
+                             rf"(IPv4 {re.escape(assigned())}|no IPv4 address); "
+                             r"the address takes effect once it is connected\Z")
 
 
 class FormatCharactersInAName(GroupCase):

@@ -4,9 +4,11 @@ starts netsh and waits for it, and what it does when output fails."""
 import os
 import re
 import shutil
+import time
 
-from e2e_case import (ADDRESS, TARGET_MAC, GroupCase, Interface, announcement, near_target,
-                      netsh_argv, netsh_command_line, other_mac)
+from e2e_case import (ADDRESS, MASK, TARGET_MAC, GroupCase, Interface, announcement, assigned,
+                      near_target, netsh_argv, netsh_command_line, other_mac, prefix_length)
+import netns
 import wine_netns
 
 
@@ -33,6 +35,85 @@ class NoAdapterMatches(GroupCase):
         self.assertEqual(result.status, 0, result)
         self.assertEqual(result.log, [], result)
         self.assert_address_set(result)
+
+    def test_check_and_a_wait_that_runs_out_say_that_nothing_matches(self):
+        path = os.path.join(self.group.directory("logs"), "set-static-ip.log")
+        check = self.group.run(args=["--check"])
+        started = time.monotonic()
+        waited = self.group.run(args=["--wait", "2", "--log", wine_netns.windows_path(path)])
+        took = time.monotonic() - started
+        refused = self.group.run(args=["--wait", "0"])
+        self.assertRegex(check.stdout.decode(),
+                         rf"\Anothing to do: no adapter matches {TARGET_MAC} \(\d+ listed\)\n\Z")
+        self.assertEqual(waited.stdout, b"", waited)
+        self.assertEqual(waited.stderr.decode(), f"set-static-ip: no adapter matches {TARGET_MAC} "
+                                                 "after waiting 2 s\n")
+        self.assertGreaterEqual(took, 2, waited)
+        with open(path, encoding="utf-8") as file:
+            self.assertRegex(file.read(), r" no adapter matches \(\d+ listed\) after waiting 2 s\n"
+                                          r".* exit status 0\n\Z")
+        self.assertEqual(refused.status, 160, refused)
+        self.assertTrue(refused.stderr.decode().startswith(
+            'set-static-ip: "--wait" needs a number of seconds from 1 to 3600, not "0"\n'), refused)
+        for result in (check, waited, refused):
+            self.assertEqual(result.status, 160 if result is refused else 0, result)
+            self.assertEqual(result.log, [], result)
+        self.assert_nothing_changed(waited)
+
+
+class AdapterComesLate(GroupCase):
+    """--wait: the matching adapter is added two seconds after the tool
+    started (ARGS), and is found. Wine goes on listing an interface it has
+    once seen, with the hardware address it had then, even after it is
+    gone: each way of waiting needs a group of its own."""
+
+    ARGS = ["--log", "LOG", "--wait", "30"]
+    LATE = Interface("late-target", TARGET_MAC)
+    INTERFACES = [Interface("early", other_mac(5))]
+
+    def test_an_adapter_that_comes_while_the_tool_waits_is_taken(self):
+        path = os.path.join(self.group.directory("logs"), "set-static-ip.log")
+        running = self.group.start(args=[wine_netns.windows_path(path) if arg == "LOG" else arg
+                                         for arg in self.ARGS])
+        time.sleep(2)
+        self.group.add_interface(self.LATE)
+        result = running.result()
+        self.assertEqual(result.stderr, b"", result)
+        self.assert_took_the_late_adapter(result, path)
+
+    def assert_took_the_late_adapter(self, result, path):
+        self.assertEqual(result.status, 0, result)
+        self.assertEqual(result.stdout, announcement(self.LATE.name), result)
+        self.assertEqual([run["wmain_argv"] for run in result.runs],
+                         [netsh_argv(self.LATE.name)], result)
+        with open(path, encoding="utf-8") as file:
+            record = file.read()
+        self.assertRegex(record, r" waited [1-9][0-9]* s for a matching adapter\n")
+        self.assertIn(f' not connected "{self.LATE.name}": has IPv4 {assigned()}; ', record)
+        self.assert_address_set(result, late=[self.LATE])
+
+
+class CheckWaitsForALateAdapter(AdapterComesLate):
+    ARGS = ["--check", "--wait=30"]
+
+    def assert_took_the_late_adapter(self, result, _path):
+        self.assertEqual(result.status, 1, result)
+        self.assertRegex(result.stdout.decode(), rf'\Adiffers   "{self.LATE.name}" has no IPv4 '
+                         r"address\na run would change 1 of 1 matching adapter \(\d+ listed\)\n\Z")
+        self.assertEqual(result.log, [], result)
+        self.assert_nothing_changed(result)
+
+
+class DryRunWaitsForALateAdapter(AdapterComesLate):
+    ARGS = ["/wait:30", "--dry-run"]
+
+    def assert_took_the_late_adapter(self, result, _path):
+        self.assertEqual(result.status, 0, result)
+        self.assertIn(f'\nmatch     "{self.LATE.name}" {TARGET_MAC}\n', result.stdout.decode())
+        self.assertRegex(result.stdout.decode(), r"\n1 of \d+ adapters matches: a real run runs "
+                                                 r"netsh once\.\n\Z")
+        self.assertEqual(result.log, [], result)
+        self.assert_nothing_changed(result)
 
 
 class OneAdapterMatches(GroupCase):
@@ -231,3 +312,170 @@ class ManyAdapters(GroupCase):
         self.assertEqual(result.status, 0, result)
         self.assertEqual([run["wmain_argv"] for run in result.runs], [netsh_argv("many-target")])
         self.assert_address_set(result)
+
+
+def other_prefix():
+    """A prefix length that is not the built-in mask's."""
+    return 16 if prefix_length(MASK) != 16 else 8
+
+
+class TwoMatchesWithOtherAddresses:
+    """Two matches, each holding another address, so that a change that did
+    not take on the first shows that the walk still goes on to the second;
+    connected when CONNECTED."""
+
+    FIRST, SECOND = "cf-first", "cf-second"
+    OLD = {FIRST: "10.1.2.3/24", SECOND: "10.1.2.4/24"}
+    INTERFACES = [Interface(FIRST, TARGET_MAC, (OLD[FIRST],)),
+                  Interface(SECOND, TARGET_MAC, (OLD[SECOND],)),
+                  Interface("cf-other", other_mac(3), ("10.9.9.9/24",))]
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        if cls.CONNECTED:
+            cls.group.connect(cls.FIRST)  # and its veth peer, the second
+
+    def log_path(self):
+        return os.path.join(self.group.directory("logs"), "set-static-ip.log")
+
+    def record(self, path, what="run", status=None):
+        """The texts of the one record in the log at `path` after the
+        arguments line, up to the status line, which says `status` when
+        given; the first line names `what` was asked."""
+        with open(path, encoding="utf-8") as file:
+            lines = [line.split(" ", 2)[2] for line in file.read().splitlines()]
+        self.assertEqual(lines[0].split(": ")[-1], what, lines)
+        self.assertTrue(lines[2].startswith("arguments: "), lines)
+        if status is not None:
+            self.assertEqual(lines[-1], f"exit status {status}", lines)
+        return lines[3:-1]
+
+    def hold(self, holds):
+        """Gives the matches the addresses `holds` names for them (a dict of
+        lists); the others keep their old address. Returns what each holds."""
+        now = {name: holds.get(name, [self.OLD[name]]) for name in (self.FIRST, self.SECOND)}
+        for name, addresses in now.items():
+            netns.set_addresses(self.group.namespace, name, addresses)
+        return now
+
+
+class ChangeConfirmed(TwoMatchesWithOtherAddresses, GroupCase):
+    """After netsh exits 0 the tool lists the adapters again and judges each
+    changed adapter there; connected, the address must be there."""
+
+    CONNECTED = True
+
+    def test_a_change_that_did_not_take_is_named_and_the_walk_goes_on(self):
+        # (netsh's mode, what each adapter then holds, or None: its old address)
+        wrong_prefix = f"{ADDRESS}/{other_prefix()}"
+        table = [("ok", assigned()), ("noop", None), (f"prefix:{other_prefix()}", wrong_prefix)]
+        for mode, holds in table:
+            with self.subTest(mode=mode):
+                self.group.restore_addresses()  # whatever a failed row left
+                path = self.log_path()
+                result = self.group.run(args=["--log", wine_netns.windows_path(path)], mode=mode)
+                # Standard output stays exactly the announcements.
+                self.assertEqual(result.stdout,
+                                 announcement(self.FIRST) + announcement(self.SECOND), result)
+                self.assertEqual([run["wmain_argv"] for run in result.runs],
+                                 [netsh_argv(self.FIRST), netsh_argv(self.SECOND)], result)
+                now = {name: holds or self.OLD[name] for name in (self.FIRST, self.SECOND)}
+                taken = holds == assigned() or not self.CONNECTED
+                if not self.CONNECTED:
+                    verdicts = [f'not connected "{name}": has IPv4 {now[name]}; '
+                                "the address takes effect once it is connected"
+                                for name in now]
+                elif taken:
+                    verdicts = [f'confirmed "{name}": has IPv4 {now[name]}' for name in now]
+                else:
+                    verdicts = [f'not confirmed "{name}": has IPv4 {now[name]}' for name in now]
+                self.assertEqual(self.record(path), [
+                    f'match "{name}" has IPv4 {self.OLD[name]}' for name in now] + verdicts)
+                if taken:
+                    self.assertEqual(result.stderr, b"", result)
+                    self.assertEqual(result.status, 0, result)
+                else:
+                    self.assertEqual(result.stderr.decode(), "".join(
+                        f'set-static-ip: netsh exited 0, but "{name}" does not hold '
+                        f"{assigned()}: has IPv4 {now[name]}\n" for name in now), result)
+                    self.assertEqual(result.status, 1, result)
+                if holds == assigned():
+                    self.assert_address_set(result)
+                else:
+                    self.assertEqual(self.group.addresses(), {
+                        **self.declared_addresses(), **{name: [now[name]] for name in now}},
+                        result)
+                    self.group.restore_addresses()
+
+    def test_check_answers_in_every_spelling_and_changes_nothing(self):
+        right = [assigned()]
+        spellings = ["--check", "/check", "-check", "/CHECK", "--Check", "-cHeCk"]
+        # (what the matches hold, the status; the others keep the old address)
+        table = [({}, 1),  # before a run
+                 ({self.FIRST: right, self.SECOND: right}, 0),  # after a run
+                 ({self.FIRST: right + ["10.7.7.7/8"], self.SECOND: right}, 1),
+                 ({self.FIRST: right, self.SECOND: [f"{ADDRESS}/{other_prefix()}"]}, 1)]
+        for holds, status in table:
+            now = self.hold(holds)
+            lines = "".join(
+                f'{"as asked " if now[name] == right else "differs  "} "{name}" has IPv4 '
+                f'{", ".join(now[name])}\n' for name in now)
+            differing = sum(now[name] != right for name in now)
+            summary = (f"a run would change {differing} of 2 matching adapters" if differing
+                       else "nothing to do: 2 matching adapters as a run leaves them")
+            for spelling in spellings:
+                with self.subTest(holds=holds, spelling=spelling):
+                    result = self.group.run(args=[spelling])
+                    self.assertEqual(result.status, status, result)
+                    self.assertEqual(result.stderr, b"", result)
+                    self.assertRegex(result.stdout.decode(),
+                                     rf"\A{re.escape(lines + summary)} \(\d+ listed\)\n\Z")
+                    # Nothing started, nothing changed.
+                    self.assertEqual(result.log, [], result)
+                    self.assertEqual(self.group.addresses(), {
+                        **self.declared_addresses(), **now}, result)
+        # The record of a check says that it changed nothing.
+        self.group.restore_addresses()
+        path = self.log_path()
+        result = self.group.run(args=["--log=" + wine_netns.windows_path(path), "/Check"])
+        self.assertEqual(result.status, 1, result)
+        self.assertEqual(result.log, [], result)
+        self.assertEqual(self.record(path, "check, nothing is changed", 1), [
+            f'match "{name}" has IPv4 {self.OLD[name]}' for name in self.OLD] + [
+            f'differs "{name}": has IPv4 {self.OLD[name]}' for name in self.OLD])
+        self.assert_nothing_changed(result)
+
+    def test_if_needed_changes_only_the_adapters_that_differ(self):
+        right = [assigned()]
+        # (what the matches hold, the ones a run changes), each in another
+        # spelling of the flag.
+        table = [({self.FIRST: right, self.SECOND: right}, [], "--if-needed"),
+                 ({self.FIRST: right}, [self.SECOND], "/IF-NEEDED"),
+                 ({self.SECOND: right}, [self.FIRST], "-if-needed"),
+                 ({}, [self.FIRST, self.SECOND], "--If-Needed")]
+        for holds, changed, spelling in table:
+            with self.subTest(holds=holds):
+                before = self.hold(holds)
+                path = self.log_path()
+                result = self.group.run(args=[spelling, "--log", wine_netns.windows_path(path)])
+                self.assertEqual(result.stdout, b"".join(map(announcement, changed)), result)
+                self.assertEqual([run["wmain_argv"] for run in result.runs],
+                                 [netsh_argv(name) for name in changed], result)
+                self.assertEqual(result.stderr, b"", result)
+                self.assertEqual(result.status, 0, result)
+                self.assertEqual(self.record(path, "run, only where needed", 0), [
+                    f'match "{name}" has IPv4 {", ".join(before[name])}' for name in before] + [
+                    f'confirmed "{name}": has IPv4 {assigned()}' if name in changed
+                    else f'already as asked "{name}": netsh not run' for name in before])
+                self.assert_address_set(result)
+
+
+class ChangeNotJudgedWhenNotConnected(TwoMatchesWithOtherAddresses, GroupCase):
+    """The same adapters, not connected: Windows may hold a static address
+    back until the link is up, so whatever they then hold, the change
+    counts."""
+
+    CONNECTED = False
+    test_a_change_that_did_not_take_is_named_and_the_walk_goes_on = (
+        ChangeConfirmed.test_a_change_that_did_not_take_is_named_and_the_walk_goes_on)
