@@ -44,8 +44,8 @@ bool run_check(Platform& platform, RunLog* log, std::optional<unsigned> wait_sec
         const bool as_asked = as_a_run_leaves_it(standing);
         differing += as_asked ? 0 : 1;
         const std::string why = standing_text(adapter, standing);
-        report +=
-            joined({as_asked ? "as asked  \"" : "differs   \"", adapter.name, "\" ", why, "\n"});
+        report += joined({as_asked ? "as asked  \"" : "differs   \"", one_line_text(adapter.name),
+                          "\" ", one_line_text(why), "\n"});
         if (log) {
             log->checked(adapter.name, as_asked, why);
         }

@@ -62,8 +62,8 @@ std::string verdict_text(const Verdict& verdict) {
 }
 
 std::string not_taken_report(std::string_view name, const Verdict& verdict) {
-    return joined({"set-static-ip: netsh exited 0, but \"", name, "\" does not hold ",
-                   wanted_address_text(), ": ", verdict_text(verdict), "\n"});
+    return joined({"set-static-ip: netsh exited 0, but \"", one_line_text(name),
+                   "\" does not hold ", wanted_address_text(), ": ", verdict_text(verdict), "\n"});
 }
 
 }  // namespace ssip

@@ -9,6 +9,7 @@
 #include "netsh_command.hpp"
 #include "settings.hpp"
 #include "standard_output.hpp"
+#include "text.hpp"
 
 namespace ssip {
 
@@ -22,7 +23,7 @@ constexpr std::string_view indent = "          ";
 void append_adapter(std::string& report, const AdapterEntry& adapter) {
     report += is_target(adapter) ? match_mark : no_match_mark;
     report += '"';
-    report += adapter.name;
+    report += one_line_text(adapter.name);
     report += "\" ";
     report += adapter.mac ? *adapter.mac : "(no hardware address)";
     report += '\n';
@@ -56,7 +57,7 @@ void append_netsh(Platform& platform, std::string& report, const AdapterEntry& a
     report += '\n';
     report += indent;
     report += "command line: ";
-    report += netsh_command_line(adapter.name, settings::static_ip);
+    report += one_line_text(netsh_command_line(adapter.name, settings::static_ip));
     report += '\n';
 }
 

@@ -1,5 +1,7 @@
 #include "netsh_output.hpp"
 
+#include "text.hpp"
+
 namespace ssip {
 
 void BoundedCapture::append(std::string_view bytes) {
@@ -59,7 +61,7 @@ std::string left_out_line(std::uint64_t out_dropped, std::uint64_t err_dropped) 
 std::string netsh_failure_report(std::string_view name, std::uint32_t status, std::string_view text,
                                  std::uint64_t out_dropped, std::uint64_t err_dropped) {
     std::string report = "set-static-ip: netsh failed for adapter \"";
-    report += name;
+    report += one_line_text(name);
     report += "\" with exit status ";
     report += exit_status_text(status);
     const std::string_view shown = trim_blank_lines(text);
