@@ -118,9 +118,10 @@ std::string unknown_argument(std::string_view arg) {
     return refusal("unknown argument ", arg, why);
 }
 
-// A value after "--log" or "--wait" that is a flag, or looks like one, is a
+// A value of "--log" or "--wait" that is a flag, or looks like one, is a
 // forgotten value: taken as a file name, "--log --dry-run" would change the
-// network.
+// network. It counts as no value in every form that carries one ("--log X",
+// "--log=X", "/log:X"), so that one value is judged by one rule.
 bool looks_like_a_flag(std::string_view arg) {
     return !arg.empty() && (arg.front() == '-' || arg.front() == '/' || look_alike_at_start(arg));
 }
@@ -179,7 +180,9 @@ std::optional<ValueArgument> value_argument_at(const std::vector<std::string>& a
             return ValueArgument{&flag, arg, args[++i]};
         }
         if (arg[end] == '=' || arg[end] == ':') {
-            return ValueArgument{&flag, arg.substr(0, end), arg.substr(end + 1)};
+            const std::string_view value = arg.substr(end + 1);
+            return ValueArgument{&flag, arg.substr(0, end),
+                                 looks_like_a_flag(value) ? std::string_view() : value};
         }
     }
     return std::nullopt;

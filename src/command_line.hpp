@@ -40,7 +40,9 @@ struct CommandLine {
 // Reads `args` (the arguments after the program name, as UTF-8). Flags count
 // in any case, after "--", "-" or "/", and only as whole arguments
 // ("--helpful" is not help). A flag that takes a value takes it as the next
-// argument or after '=' or ':' ("--log FILE", "/log:FILE", "-wait=5"). When
+// argument or after '=' or ':' ("--log FILE", "/log:FILE", "-wait=5"); in
+// each form, a value that starts as a flag does ('-', '/' or a look-alike of
+// them) is refused as a forgotten one. When
 // several requests are given, help wins, then the version, then the dry run,
 // then the check; an argument that is not understood wins over all of them.
 CommandLine read_command_line(const std::vector<std::string>& args);

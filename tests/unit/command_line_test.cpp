@@ -146,7 +146,12 @@ INSTANTIATE_TEST_SUITE_P(
         FlagCase{{"--log", "C:\\logs\\a.log"}, Request::run, "C:\\logs\\a.log"},
         FlagCase{{"--LOG=a.log", "-WhatIf"}, Request::dry_run, "a.log"},
         FlagCase{{"/Log:a b.log", "/?"}, Request::help, "a b.log"},
-        FlagCase{{"-version", "--log", "-"}, refused}, FlagCase{{"--log=-x"}, Request::run, "-x"},
+        FlagCase{{"-version", "--log", "-"}, refused}, FlagCase{{"--log=-x"}, refused},
+        // A value that starts as a flag does is judged alike in every form.
+        FlagCase{{"--log=//./pipe/x"}, refused}, FlagCase{{"/log://./pipe/x"}, refused},
+        FlagCase{{"--log", "//./pipe/x"}, refused}, FlagCase{{"-log=--dry-run"}, refused},
+        FlagCase{{"/log:/WhatIf"}, refused}, FlagCase{{"--log=\u2013dry-run"}, refused},
+        FlagCase{{"/wait:-5"}, refused}, FlagCase{{"--wait=/5"}, refused},
         // The installer switches, alone, with either lead and in any case,
         // and mixed with requests: ignored.
         FlagCase{{"/quiet"}, Request::run}, FlagCase{{"-Quiet"}, Request::run},
@@ -339,10 +344,13 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{{"--log=a", "/log:b"}, "\"/log:b\" names a second log; a run writes one"},
         RefusalCase{{"-log", "a", "/LOG", "b"}, "\"/LOG\" names a second log; a run writes one"},
         RefusalCase{{"-log", "--check"}, "\"-log\" needs a file name"},
+        RefusalCase{{"--log=//./pipe/x"}, "\"--log=//./pipe/x\" needs a file name"},
+        RefusalCase{{"/log:\u2013dry-run"}, "\"/log:<U+2013>dry-run\" needs a file name"},
         // The wait names the flag as given and the range.
         RefusalCase{{"--wait"}, "\"--wait\" needs a number of seconds from 1 to 3600"},
         RefusalCase{{"--wait", "-1"}, "\"--wait\" needs a number of seconds from 1 to 3600"},
         RefusalCase{{"-Wait="}, "\"-Wait=\" needs a number of seconds from 1 to 3600"},
+        RefusalCase{{"--wait=-1"}, "\"--wait=-1\" needs a number of seconds from 1 to 3600"},
         RefusalCase{{"/WAIT:abc"},
                     "\"/WAIT\" needs a number of seconds from 1 to 3600, not \"abc\""},
         RefusalCase{{"--wait", "99999"},
@@ -353,6 +361,68 @@ INSTANTIATE_TEST_SUITE_P(
                     "\"--wait\" needs a number of seconds from 1 to 3600, not \"<U+0665>\""},
         RefusalCase{{"/wait:5", "--wait", "6"},
                     "\"--wait\" asks for a second wait; give one, of 1 to 3600 seconds"}));
+
+// ---- Look-alikes of '-' and '/' ------------------------------------------------------
+
+// Every character a word processor or a web page puts where '-' or '/' was
+// meant, with its Unicode name: one that the parser did not know would let
+// "--log <it>dry-run" take the dry run as the log's name and change the
+// network.
+struct LookAlikeCase {
+    std::string character;
+    std::string name;  // "U+2010 HYPHEN"
+    char meant;
+};
+
+void PrintTo(const LookAlikeCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class LookAlike : public ::testing::TestWithParam<LookAlikeCase> {};
+
+TEST_P(LookAlike, BeforeAFlagIsNoValueAndAloneIsNamed) {
+    const LookAlikeCase& c = GetParam();
+    const std::string flag = c.character + "dry-run";
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--log", flag}, {"/log", flag}, {"--log=" + flag}, {"--wait", flag}}) {
+        FakePlatform platform;
+        platform.adapters = {adapter("Ethernet 2", testing::target)};
+        EXPECT_EQ(run_tool(platform, args), exit_bad_arguments) << ::testing::PrintToString(args);
+        EXPECT_THAT(platform.entries_with_prefix("stderr "),
+                    ElementsAre(::testing::HasSubstr(" needs a ")));
+        EXPECT_THAT(platform.entries_with_prefix("run "), IsEmpty());
+    }
+    FakePlatform platform;
+    EXPECT_EQ(run_tool(platform, {flag}), exit_bad_arguments);
+    EXPECT_THAT(platform.entries_with_prefix("stderr "),
+                ElementsAre(StartsWith("set-static-ip: unknown argument \"<" +
+                                       c.name.substr(0, c.name.find(' ')) +
+                                       ">dry-run\": it starts "
+                                       "with " +
+                                       c.name + ", not '" + c.meant + "'\n")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LookAlike,
+    ::testing::Values(LookAlikeCase{"\u00AD", "U+00AD SOFT HYPHEN", '-'},
+                      LookAlikeCase{"\u2010", "U+2010 HYPHEN", '-'},
+                      LookAlikeCase{"\u2011", "U+2011 NON-BREAKING HYPHEN", '-'},
+                      LookAlikeCase{"\u2012", "U+2012 FIGURE DASH", '-'},
+                      LookAlikeCase{"\u2013", "U+2013 EN DASH", '-'},
+                      LookAlikeCase{"\u2014", "U+2014 EM DASH", '-'},
+                      LookAlikeCase{"\u2015", "U+2015 HORIZONTAL BAR", '-'},
+                      LookAlikeCase{"\u2212", "U+2212 MINUS SIGN", '-'},
+                      LookAlikeCase{"\uFE58", "U+FE58 SMALL EM DASH", '-'},
+                      LookAlikeCase{"\uFE63", "U+FE63 SMALL HYPHEN-MINUS", '-'},
+                      LookAlikeCase{"\uFF0D", "U+FF0D FULLWIDTH HYPHEN-MINUS", '-'},
+                      LookAlikeCase{"\u2044", "U+2044 FRACTION SLASH", '/'},
+                      LookAlikeCase{"\u2215", "U+2215 DIVISION SLASH", '/'},
+                      LookAlikeCase{"\u29F8", "U+29F8 BIG SOLIDUS", '/'},
+                      LookAlikeCase{"\uFF0F", "U+FF0F FULLWIDTH SOLIDUS", '/'}),
+    [](const auto& info) {
+        const std::string& name = info.param.name;
+        return name.substr(2, name.find(' ') - 2);
+    });
 
 }  // namespace
 }  // namespace ssip

@@ -53,8 +53,16 @@ TEST_P(GivenPath, IsOpenedOnlyWhenItNamesAFile) {
     for (const char* request : {"/quiet", "--dry-run"}) {
         FakePlatform platform;
         platform.adapters = {adapter("Ethernet 2", testing::target)};
-        // (--log=: a value after "--log" that starts with '/' is taken for a flag.)
         const int status = run_tool(platform, {request, "--log=" + c.path});
+        // A value that starts with '/' is taken for a forgotten one, in
+        // every form: refused before anything is opened. The text's own
+        // judgement of it still stands for the path the system makes.
+        if (c.path.front() == '/') {
+            EXPECT_EQ(status, exit_bad_arguments);
+            EXPECT_THAT(platform.events(), ElementsAre(::testing::StartsWith("stderr ")));
+            EXPECT_EQ(log_path_problem(c.path, PathForm::given), c.problem);
+            continue;
+        }
         if (c.problem.empty()) {
             EXPECT_EQ(status, exit_success);
             EXPECT_EQ(platform.events().front(), "open_log " + c.path);
