@@ -59,7 +59,7 @@ struct WriteResult {
     std::string description;
 };
 
-// A time in UTC, to the second.
+// A time in UTC, to the millisecond.
 struct UtcTime {
     int year = 0;
     int month = 0;  // 1 to 12
@@ -67,6 +67,7 @@ struct UtcTime {
     int hour = 0;
     int minute = 0;
     int second = 0;
+    int millisecond = 0;  // 0 to 999
 };
 
 // A log file, open for appending.
@@ -78,6 +79,9 @@ class LogFile {
     // written; otherwise the system's description of why not.
     virtual std::optional<std::string> append(std::string_view record) = 0;
 };
+
+// How long a log held by another process is waited for.
+inline constexpr unsigned log_retry_ms = 10000;
 
 // What became of opening a log file.
 struct LogOpening {
@@ -126,9 +130,12 @@ class Platform {
     virtual void write_stderr(std::string_view text) = 0;
 
     // Opens the file at `path` (which log_path_problem() takes) for
-    // appending, made with its folder's inherited permissions when it is not
-    // there. The file itself is opened, never what a reparse point at `path`
-    // or a link or junction along it leads to.
+    // appending, made when it is not there with permissions for SYSTEM, the
+    // Administrators and the tool's own user only; an existing file keeps
+    // its own. While another process holds the file in a way that keeps
+    // the tool out (a sharing or lock violation), the open and each append
+    // are tried again, for up to log_retry_ms. The file itself is opened, never what a reparse
+    // point at `path` or a link or junction along it leads to.
     virtual LogOpening open_log(const std::string& path) = 0;
 
     // The time now, in UTC.
@@ -137,6 +144,9 @@ class Platform {
     // This computer's name (its DNS host name). Throws Failure when the
     // system cannot say.
     virtual std::string computer_name() = 0;
+
+    // This process's identifier.
+    virtual std::uint32_t process_id() = 0;
 
     // Milliseconds since some fixed moment, never going back: for the
     // bounds of the waits below.

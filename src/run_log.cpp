@@ -72,11 +72,20 @@ std::string iso_time(const UtcTime& time) {
     return text;
 }
 
+std::string run_mark(std::uint32_t process_id, const UtcTime& start) {
+    const int ms = start.millisecond;
+    const char digits[] = {static_cast<char>('0' + ms / 100 % 10),
+                           static_cast<char>('0' + ms / 10 % 10), static_cast<char>('0' + ms % 10),
+                           '\0'};
+    return joined({decimal(process_id), "-", digits});
+}
+
 RunLog::RunLog(Platform& platform, const std::string& path, const std::vector<std::string>& args,
                std::string_view what)
-    : path_(path),
-      prefix_(joined(
-          {iso_time(platform.utc_time()), " ", one_line_text(platform.computer_name()), " "})) {
+    : path_(path) {
+    const UtcTime start = platform.utc_time();
+    prefix_ = joined({iso_time(start), " ", one_line_text(platform.computer_name()), " ",
+                      run_mark(platform.process_id(), start), " "});
     file_ = opened_log(platform, path);
     add_line({version_name(source_commit()), ": ", what});
     add_line({"built in: ", built_in_values()});
@@ -85,6 +94,15 @@ RunLog::RunLog(Platform& platform, const std::string& path, const std::vector<st
         arguments += joined({" \"", one_line_text(arg), "\""});
     }
     add_line({arguments});
+    // The start goes out now: a run that is killed or hangs leaves it.
+    if (const std::optional<std::string> error = file_->append(record_)) {
+        throw Failure(lost_record(*error));
+    }
+    record_.clear();
+}
+
+std::string RunLog::lost_record(std::string_view why) const {
+    return joined({"the record could not be added to \"", ascii_text(path_), "\": ", why});
 }
 
 void RunLog::add_line(std::initializer_list<std::string_view> parts) {
@@ -118,6 +136,7 @@ void RunLog::already_as_asked(std::string_view name) {
 }
 
 void RunLog::verdict(std::string_view name, const Verdict& verdict) {
+    netsh_ran_ = true;
     const std::string shown = one_line_text(name);
     const std::string why = one_line_text(verdict_text(verdict));
     switch (verdict.kind) {
@@ -145,6 +164,7 @@ void RunLog::checked(std::string_view name, bool as_asked, std::string_view why)
 }
 
 void RunLog::netsh_refused(std::string_view name, std::uint32_t status, std::string_view words) {
+    netsh_ran_ = true;
     add_line({"netsh refused the change for \"", one_line_text(name), "\" with exit status ",
               exit_status_text(status)});
     std::string_view rest = trim_blank_lines(words);
@@ -169,11 +189,12 @@ void RunLog::stopped(std::string_view what, std::string_view detail) noexcept {
     }
 }
 
-void RunLog::finish(int status) {
+std::optional<std::string> RunLog::finish(int status) {
     add_line({"exit status ", decimal(static_cast<std::uint64_t>(status))});
     if (const std::optional<std::string> error = file_->append(record_)) {
-        throw Failure(joined({"cannot write the log \"", ascii_text(path_), "\": ", *error}));
+        return lost_record(*error);
     }
+    return std::nullopt;
 }
 
 }  // namespace ssip

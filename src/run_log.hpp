@@ -1,17 +1,19 @@
 // --log FILE: the record a run appends to FILE, for whoever deploys the tool
 // to many machines and wants to know afterwards what each run found and did.
 //
-// Every line of a record starts with the same UTC time and the computer's
-// name, so that a collector can take lines one at a time and a fleet's logs
-// sort by time:
+// Every line of a record starts with the run's UTC start time, the
+// computer's name and the run's own mark (its process id, '-', the start's
+// millisecond), so that a collector can take lines one at a time, a fleet's
+// logs sort by time, and the lines of runs that started in the same second
+// stay apart after a sort:
 //
-//   2026-12-16T23:46:34Z PC-0815 set-static-ip 1.0.0 (commit <hash>): run
-//   2026-12-16T23:46:34Z PC-0815 built in: adapter <mac>, address <a>, mask <m>
-//   2026-12-16T23:46:34Z PC-0815 arguments: "--log" "C:\Windows\Logs\ssip.log"
-//   2026-12-16T23:46:34Z PC-0815 match "Ethernet 2" has IPv4 10.1.2.3/24
-//   2026-12-16T23:46:34Z PC-0815 netsh refused the change for "Ethernet 2" with exit status 1
-//   2026-12-16T23:46:34Z PC-0815 netsh: The requested operation requires elevation ...
-//   2026-12-16T23:46:34Z PC-0815 exit status 1
+//   2026-12-16T23:46:34Z PC-0815 4711-052 set-static-ip 1.0.0 (commit <hash>): run
+//   2026-12-16T23:46:34Z PC-0815 4711-052 built in: adapter <mac>, address <a>, mask <m>
+//   2026-12-16T23:46:34Z PC-0815 4711-052 arguments: "--log" "C:\Windows\Logs\ssip.log"
+//   2026-12-16T23:46:34Z PC-0815 4711-052 match "Ethernet 2" has IPv4 10.1.2.3/24
+//   2026-12-16T23:46:34Z PC-0815 4711-052 netsh refused the change for "Ethernet 2" with exit
+//   status 1 2026-12-16T23:46:34Z PC-0815 4711-052 netsh: The requested operation requires
+//   elevation ... 2026-12-16T23:46:34Z PC-0815 4711-052 exit status 1
 //
 // The first line names what was asked: "run", "run, only where needed"
 // (--if-needed), "check, nothing is changed" or "dry run, nothing is
@@ -35,13 +37,18 @@
 // Texts from outside (arguments, names, netsh's words) are shown with
 // control and format characters (U+202E and the like) as <U+XXXX>.
 //
-// The record is built in memory and appended with one write when the run
-// ends: runs at the same time append whole records, never mixed lines.
+// The first three lines (what was asked, the built-in values, the
+// arguments) are appended with one write as soon as the log is open, so that
+// a run that is killed or hangs leaves its start; the rest is built in
+// memory and appended with one write when the run ends. Runs at the same
+// time never mix parts of lines; their two parts may come between another
+// run's, and the mark tells them apart.
 #pragma once
 
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,14 +63,19 @@ struct Verdict;
 // "2026-12-16T23:46:34Z".
 std::string iso_time(const UtcTime& time);
 
+// "4711-052": what tells a run apart from others of the same second on the
+// same computer, its process id and the millisecond it started in.
+std::string run_mark(std::uint32_t process_id, const UtcTime& start);
+
 class RunLog {
   public:
-    // Opens the log at `path` before anything is listed and starts the
-    // record. Throws Failure when the time stamp cannot be made or the log
-    // cannot be opened (a path that is no path to a file, log_path_problem(),
-    // is refused before anything is opened; a link or junction along the
-    // path, a reparse point and anything but a regular file once opened):
-    // then nothing has been done.
+    // Opens the log at `path` before anything is listed and appends the
+    // record's first lines. Throws Failure when the time stamp cannot be
+    // made, the log cannot be opened (a path that is no path to a file,
+    // log_path_problem(), is refused before anything is opened; a link or
+    // junction along the path, a reparse point and anything but a regular
+    // file once opened) or its first lines cannot be appended: then nothing
+    // has been done.
     // `what` is what was asked, as the first line names it ("run", ...).
     RunLog(Platform& platform, const std::string& path, const std::vector<std::string>& args,
            std::string_view what);
@@ -81,18 +93,27 @@ class RunLog {
     // Why the run stopped early. Never throws: it is called on the way out.
     void stopped(std::string_view what, std::string_view detail) noexcept;
 
-    // Ends the record with the exit status and appends it. Throws Failure
-    // when it cannot be written.
-    void finish(int status);
+    // Ends the record with the exit status and appends the rest of it.
+    // nullopt when that was written; otherwise what says the record was
+    // lost ("the record could not be added to \"<path>\": <why>").
+    std::optional<std::string> finish(int status);
+
+    // Whether netsh has run for some adapter (what it did is in the record):
+    // from then on the network may have changed.
+    bool netsh_ran() const { return netsh_ran_; }
 
   private:
-    // The parts on one line of the record, after the time and the computer.
+    // The parts on one line of the record, after the time, the computer and
+    // the mark.
     void add_line(std::initializer_list<std::string_view> parts);
+    // "the record could not be added to ...", for `why`.
+    std::string lost_record(std::string_view why) const;
 
     std::string path_;
     std::unique_ptr<LogFile> file_;
-    std::string prefix_;  // "<time> <computer> "
+    std::string prefix_;  // "<time> <computer> <mark> "
     std::string record_;
+    bool netsh_ran_ = false;
 };
 
 }  // namespace ssip

@@ -1,8 +1,10 @@
 #include "run_tool.hpp"
 
+#include <algorithm>
 #include <exception>
 #include <new>
 #include <optional>
+#include <utility>
 
 #include "adapter_check.hpp"
 #include "adapter_scan.hpp"
@@ -100,16 +102,25 @@ int run_tool(Platform& platform, const std::vector<std::string>& args) noexcept 
     if (!log) {
         return status;
     }
-    // The record ends with the status; a record that cannot be written
-    // stops the run, with nothing more to record.
+    // The record ends with the status. One that cannot be written is said
+    // on standard error. Before netsh ran, nothing has changed, and the run
+    // stops as for a log that cannot be opened; once it ran, the status
+    // still says what became of the change, and at least that something
+    // went wrong.
+    std::string lost;
     try {
-        log->finish(status);
-        return status;
-    } catch (const Failure& failure) {
-        return stop_run(platform, failure.what());
+        std::optional<std::string> error = log->finish(status);
+        if (!error) {
+            return status;
+        }
+        lost = std::move(*error);
     } catch (...) {
-        return stop_run(platform, "out of memory");
+        // No memory for the record's end or the reason: the status tells.
     }
+    const int stopped = stop_run(
+        platform, lost.empty() ? std::string_view("the record could not be added: out of memory")
+                               : std::string_view(lost));
+    return log->netsh_ran() ? std::max(status, exit_not_done) : stopped;
 }
 
 // Even the diagnostic may find no memory; the status still tells, so

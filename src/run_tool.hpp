@@ -28,7 +28,9 @@ inline constexpr int exit_bad_arguments = 160;
 // standard error as "set-static-ip: <reason>" and answered with
 // exit_stopped. Otherwise exit_success, or exit_not_done when some change
 // did not take (or, for --check, a run would change something). The log's record ends with that
-// status; one that cannot be written makes it exit_stopped.
+// status. A record that cannot be written is said on standard error; it
+// makes the status exit_stopped before netsh ran for any adapter, and after
+// that at least exit_not_done, never exit_stopped on its own.
 int run_tool(Platform& platform, const std::vector<std::string>& args) noexcept;
 
 // Writes "set-static-ip: <what><detail>" to standard error and returns

@@ -45,6 +45,8 @@ class SystemPlatform final : public Platform {
 
     std::string computer_name() override { return win32::computer_name(); }
 
+    std::uint32_t process_id() override { return win32::process_id(); }
+
     std::uint64_t monotonic_ms() override { return win32::monotonic_ms(); }
 
     void pause_ms(unsigned milliseconds) override { win32::pause_ms(milliseconds); }

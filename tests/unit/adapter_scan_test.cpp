@@ -163,13 +163,14 @@ TEST(IfNeeded, ChangesOnlyWhatNeedsIt) {
     testing::netsh_sets_the_address(platform);
     RunLog log(platform, "x.log", {}, "run, only where needed");
     EXPECT_TRUE(run_scan(platform, &log, {true, std::nullopt}));
-    log.finish(0);
+    EXPECT_FALSE(log.finish(0));
     EXPECT_THAT(platform.entries_with_prefix("write "), ElementsAre(line_for("New")));
     EXPECT_THAT(platform.entries_with_prefix("run "), ElementsAre(run_for("New")));
     const std::vector<std::string> appended = platform.entries_with_prefix("append ");
-    ASSERT_EQ(appended.size(), 1u);
-    EXPECT_THAT(appended[0], HasSubstr(" already as asked \"Done\": netsh not run\n"));
-    EXPECT_THAT(appended[0], HasSubstr(" confirmed \"New\": "));
+    // The start, then the rest.
+    ASSERT_EQ(appended.size(), 2u);
+    EXPECT_THAT(appended[1], HasSubstr(" already as asked \"Done\": netsh not run\n"));
+    EXPECT_THAT(appended[1], HasSubstr(" confirmed \"New\": "));
 }
 
 TEST(IfNeeded, WithEveryAdapterRightListsOnceAndStartsNothing) {

@@ -74,7 +74,7 @@ TEST_P(Confirmation, JudgesTheAdapterAsListedAgain) {
     };
     RunLog log(platform, "x.log", {}, "run");
     EXPECT_EQ(run_scan(platform, &log), c.taken);
-    log.finish(0);
+    EXPECT_FALSE(log.finish(0));
 
     // Standard output is the announcement line and nothing else, whatever
     // the verdict.
@@ -88,12 +88,13 @@ TEST_P(Confirmation, JudgesTheAdapterAsListedAgain) {
     EXPECT_EQ(platform.entries_with_prefix("list").size(), 2 + waited / confirm_interval_ms);
 
     const std::vector<std::string> appended = platform.entries_with_prefix("append ");
-    ASSERT_EQ(appended.size(), 1u);
-    EXPECT_THAT(appended[0], ::testing::HasSubstr(" \"Ethernet 2\": " + c.why + "\n"));
+    // The start, then the rest.
+    ASSERT_EQ(appended.size(), 2u);
+    EXPECT_THAT(appended[1], ::testing::HasSubstr(" \"Ethernet 2\": " + c.why + "\n"));
     if (c.taken) {
         EXPECT_THAT(platform.entries_with_prefix("stderr "), IsEmpty());
     } else {
-        EXPECT_THAT(appended[0], ::testing::HasSubstr(" not confirmed \"Ethernet 2\": "));
+        EXPECT_THAT(appended[1], ::testing::HasSubstr(" not confirmed \"Ethernet 2\": "));
         EXPECT_THAT(platform.entries_with_prefix("stderr "),
                     ElementsAre("set-static-ip: netsh exited 0, but \"Ethernet 2\" does not hold " +
                                 wanted + ": " + c.why + "\n"));

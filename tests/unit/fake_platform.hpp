@@ -46,8 +46,9 @@ class FakePlatform : public Platform {
     // Outcome of each append, in turn (nullopt: written); written once
     // exhausted.
     std::vector<std::optional<std::string>> append_results;
-    UtcTime time{2026, 12, 16, 23, 46, 34};
+    UtcTime time{2026, 12, 16, 23, 46, 34, 52};
     std::string computer = "PC-0815";
+    std::uint32_t pid = 4711;
 
     // Everything that happened, in order: "list", "write <text>",
     // "run <application> | <command line>", "exists <path>", "stderr <text>",
@@ -146,6 +147,8 @@ class FakePlatform : public Platform {
     UtcTime utc_time() override { return time; }
 
     std::string computer_name() override { return computer; }
+
+    std::uint32_t process_id() override { return pid; }
 
     std::uint64_t monotonic_ms() override { return now_ms; }
 

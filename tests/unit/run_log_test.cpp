@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
 
 #include "built_in_values.hpp"
 #include "failure.hpp"
@@ -27,7 +28,7 @@ using ::testing::IsEmpty;
 using testing::near_miss_mac;
 using testing::target;
 
-const std::string prefix = "2026-12-16T23:46:34Z PC-0815 ";
+const std::string prefix = "2026-12-16T23:46:34Z PC-0815 4711-052 ";
 const std::string log_path = "C:\\Windows\\Logs\\set-static-ip.log";
 const std::string elevation = "The requested operation requires elevation (Run as administrator).";
 
@@ -35,6 +36,15 @@ std::string record(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) {
         text += prefix + line + "\n";
+    }
+    return text;
+}
+
+// What the run appended, start and end together; each append is whole.
+std::string appended_text(const FakePlatform& platform) {
+    std::string text;
+    for (const std::string& appended : platform.entries_with_prefix("append ")) {
+        text += appended;
     }
     return text;
 }
@@ -81,24 +91,26 @@ TEST_P(Record, SaysWhatTheRunFoundAndDidAndLeavesItsOutputAsItIs) {
     const FakePlatform logged = run_on(c, args, status);
     EXPECT_EQ(status, c.status);
 
-    std::vector<std::string> lines = {first_line(c.title), built_in(), "arguments:"};
+    std::vector<std::string> start = {first_line(c.title), built_in(), "arguments:"};
     for (const std::string& arg : args) {
-        lines.back() += " \"" + arg + "\"";
+        start.back() += " \"" + arg + "\"";
     }
-    lines.insert(lines.end(), c.lines.begin(), c.lines.end());
-    // Opened before anything else; the whole record in one append, last.
+    // Opened before anything else and its first three lines appended at
+    // once, so that a run killed later leaves them; the rest in one append,
+    // last.
     const std::vector<std::string> events = logged.events();
-    ASSERT_GE(events.size(), 2u);
-    EXPECT_EQ(events.front(), "open_log " + log_path);
-    EXPECT_EQ(events.back(), "append " + record(lines));
-    EXPECT_EQ(logged.entries_with_prefix("append ").size(), 1u);
+    ASSERT_GE(events.size(), 3u);
+    EXPECT_EQ(events[0], "open_log " + log_path);
+    EXPECT_EQ(events[1], "append " + record(start));
+    EXPECT_EQ(events.back(), "append " + record(c.lines));
+    EXPECT_EQ(logged.entries_with_prefix("append ").size(), 2u);
 
     // Standard output, standard error and what ran are those of the run
     // without the log, byte for byte, and so is the status.
     int plain_status = 0;
     const FakePlatform plain = run_on(c, c.args, plain_status);
     EXPECT_EQ(plain_status, status);
-    EXPECT_EQ(std::vector<std::string>(events.begin() + 1, events.end() - 1), plain.events());
+    EXPECT_EQ(std::vector<std::string>(events.begin() + 2, events.end() - 1), plain.events());
 }
 
 void two_matches_with_addresses(FakePlatform& platform) {
@@ -138,6 +150,10 @@ void refused_once(FakePlatform& platform) {
 
 const std::string wanted =
     std::string(settings::static_ip) + "/" + std::to_string(settings::prefix_length);
+
+// U+202E RIGHT-TO-LEFT OVERRIDE, ESC and U+200B ZERO WIDTH SPACE.
+const std::string odd_name = "lan\u202Egol\x1b[2J\u200B";
+const std::string odd_name_shown = "lan<U+202E>gol<U+001B>[2J<U+200B>";
 
 const std::vector<std::string> two_matches = {
     "match \"Ethernet 2\" has IPv4 10.1.2.3/24, 169.254.7.1/16",
@@ -253,6 +269,36 @@ INSTANTIATE_TEST_SUITE_P(
                     "already as asked \"Ethernet 2\": netsh not run",
                     "confirmed \"Dock<U+0009>LAN\": has IPv4 " + wanted, "exit status 0"},
                    "run, only where needed"},
+        // A name that holds control and format characters, in each line
+        // that names an adapter.
+        RecordCase{"NameShownWhenAlreadyAsAsked",
+                   {"/if-needed"},
+                   [](FakePlatform& platform) {
+                       platform.adapters = {testing::as_set(adapter(odd_name, target))};
+                   },
+                   0,
+                   {"match \"" + odd_name_shown + "\" has IPv4 " + wanted,
+                    "already as asked \"" + odd_name_shown + "\": netsh not run", "exit status 0"},
+                   "run, only where needed"},
+        RecordCase{"NameShownWhenRefused",
+                   {},
+                   [](FakePlatform& platform) {
+                       platform.adapters = {adapter(odd_name, target)};
+                       platform.on_run = [](const std::string&, const std::string&) {
+                           return child_result(1, "refused\r\n");
+                       };
+                   },
+                   1,
+                   {"match \"" + odd_name_shown + "\" has no IPv4 address",
+                    "netsh refused the change for \"" + odd_name_shown + "\" with exit status 1",
+                    "netsh: refused", "exit status 1"}},
+        RecordCase{"NameShownWhenChecked",
+                   {"--check"},
+                   [](FakePlatform& platform) { platform.adapters = {adapter(odd_name, target)}; },
+                   1,
+                   {"match \"" + odd_name_shown + "\" has no IPv4 address",
+                    "differs \"" + odd_name_shown + "\": has no IPv4 address", "exit status 1"},
+                   "check, nothing is changed"},
         RecordCase{
             "WaitedInVain",
             {"--wait=2"},
@@ -268,15 +314,45 @@ TEST(Record, EveryLineStartsWithTheTimeInUtcAndTheComputerName) {
     refused_once(platform);
     EXPECT_EQ(run_tool(platform, {"/log:x.log"}), 1);
     const std::vector<std::string> appended = platform.entries_with_prefix("append ");
-    ASSERT_EQ(appended.size(), 1u);
-    const std::string stamp = "2027-01-02T03:04:05Z srv<U+0001> ";
+    ASSERT_EQ(appended.size(), 2u);
+    const std::string stamp = "2027-01-02T03:04:05Z srv<U+0001> 4711-000 ";
     std::size_t lines = 0;
-    for (std::size_t at = 0; at < appended[0].size(); at = appended[0].find('\n', at) + 1) {
-        EXPECT_EQ(appended[0].substr(at, stamp.size()), stamp);
-        ++lines;
+    for (const std::string& part : appended) {
+        for (std::size_t at = 0; at < part.size(); at = part.find('\n', at) + 1) {
+            EXPECT_EQ(part.substr(at, stamp.size()), stamp);
+            ++lines;
+        }
+        EXPECT_EQ(part.back(), '\n');
     }
     EXPECT_EQ(lines, 10u);
-    EXPECT_EQ(appended[0].back(), '\n');
+}
+
+// Runs that start in the same second on the same computer: the process id
+// and the millisecond of the start keep their lines apart, whichever order
+// they are sorted in.
+TEST(Record, EachRunsLinesCarryItsOwnMark) {
+    // (process id, millisecond, the mark)
+    const std::vector<std::tuple<std::uint32_t, int, std::string>> table = {
+        {4711, 52, "4711-052"},
+        {4711, 53, "4711-053"},
+        {4712, 52, "4712-052"},
+        {8, 0, "8-000"},
+        {4294967295u, 999, "4294967295-999"}};
+    for (const auto& [pid, ms, mark] : table) {
+        FakePlatform platform;
+        platform.adapters = {adapter("Ethernet 2", target)};
+        platform.pid = pid;
+        platform.time.millisecond = ms;
+        EXPECT_EQ(run_tool(platform, {"--log", log_path}), 0);
+        const std::string text = appended_text(platform);
+        const std::string stamp = "2026-12-16T23:46:34Z PC-0815 " + mark + " ";
+        std::size_t lines = 0;
+        for (std::size_t at = 0; at < text.size(); at = text.find('\n', at) + 1) {
+            EXPECT_EQ(text.substr(at, stamp.size()), stamp) << mark;
+            ++lines;
+        }
+        EXPECT_EQ(lines, 6u) << mark;
+    }
 }
 
 TEST(Record, ArgumentsAreShownWithControlAndFormatCharactersAsTheirNumbers) {
@@ -293,9 +369,7 @@ TEST(Record, ArgumentsAreShownWithControlAndFormatCharactersAsTheirNumbers) {
         FakePlatform platform;
         platform.adapters = {adapter("Ethernet 2", target)};
         EXPECT_EQ(run_tool(platform, args), 0);
-        const std::vector<std::string> appended = platform.entries_with_prefix("append ");
-        ASSERT_EQ(appended.size(), 1u);
-        EXPECT_THAT(appended[0], ::testing::HasSubstr("\n" + prefix + line + "\n"))
+        EXPECT_THAT(appended_text(platform), ::testing::HasSubstr("\n" + prefix + line + "\n"))
             << ::testing::PrintToString(args);
     }
 }
@@ -307,9 +381,7 @@ TEST(Record, FormatCharactersInANameAreShownAsTheirNumbersThereAndOnlyThere) {
     FakePlatform platform;
     platform.adapters = {adapter(name, target, {{"10.1.2.3", 24}})};
     EXPECT_EQ(run_tool(platform, {"--log", log_path}), 0);
-    const std::vector<std::string> appended = platform.entries_with_prefix("append ");
-    ASSERT_EQ(appended.size(), 1u);
-    EXPECT_THAT(appended[0],
+    EXPECT_THAT(appended_text(platform),
                 ::testing::HasSubstr("\n" + prefix +
                                      "match \"lan<U+202E>gol.exe\" has IPv4 10.1.2.3/24\n"));
     // The announcement and netsh's command line hold the name as it is.
@@ -336,7 +408,7 @@ TEST(LogPath, EachSpellingAppendsToTheFileItNames) {
         EXPECT_EQ(run_tool(platform, args), 0);
         EXPECT_THAT(platform.entries_with_prefix("open_log "), ElementsAre("a b.log"))
             << ::testing::PrintToString(args);
-        EXPECT_EQ(platform.entries_with_prefix("append ").size(), 1u);
+        EXPECT_EQ(platform.entries_with_prefix("append ").size(), 2u);
     }
 }
 
@@ -382,25 +454,101 @@ TEST(LogOpening, ALogThatCannotBeOpenedStopsTheRunBeforeAnythingIsListed) {
     }
 }
 
-TEST(LogOpening, ARecordThatCannotBeWrittenEndsTheRunWith101) {
-    for (const int netsh_status : {0, 1}) {
+// The start cannot be appended: nothing has been listed or run, and the run
+// stops as for a log that cannot be opened.
+TEST(LogOpening, AStartThatCannotBeAppendedStopsTheRunBeforeAnythingIsListed) {
+    for (const char* request : {"--dry-run", "/quiet", "--check"}) {
         FakePlatform platform;
         platform.adapters = {adapter("Ethernet 2", target)};
-        platform.on_run = [netsh_status](const std::string&, const std::string&) {
-            return child_result(static_cast<std::uint32_t>(netsh_status), "no");
-        };
-        platform.append_results = {"There is not enough space on the disk. (Win32 error 112)"};
-        EXPECT_EQ(run_tool(platform, {"--log=x.log"}), 101);
-        // The run itself went as usual; its record could not be kept.
-        EXPECT_EQ(platform.entries_with_prefix("run ").size(), 1u);
-        const std::vector<std::string> errors = platform.entries_with_prefix("stderr ");
-        ASSERT_FALSE(errors.empty());
-        EXPECT_EQ(errors.size(), netsh_status == 0 ? 1u : 2u);
-        EXPECT_EQ(errors.back(),
-                  "set-static-ip: cannot write the log \"x.log\": There is not enough space on "
-                  "the disk. (Win32 error 112)\n");
+        platform.append_results = {
+            "The process cannot access the file because another process "
+            "has locked a portion of the file. (Win32 error 33)"};
+        EXPECT_EQ(run_tool(platform, {request, "--log=x.log"}), 101);
+        EXPECT_THAT(platform.events(),
+                    ElementsAre("open_log x.log", ::testing::StartsWith("append "),
+                                "stderr set-static-ip: the record could not be added to "
+                                "\"x.log\": The process cannot access the file because another "
+                                "process has locked a portion of the file. (Win32 error 33)\n"));
     }
 }
+
+// The end cannot be appended. Once netsh has run, the status still says what
+// became of the change and is at least 1, never 101 for the record alone;
+// before, nothing was changed, and the run stops with 101.
+struct LostEndCase {
+    std::string label;
+    std::vector<std::string> args;
+    std::function<void(FakePlatform&)> set_up;
+    int status;
+    std::size_t runs;  // of netsh
+};
+
+void PrintTo(const LostEndCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
+class LostEnd : public ::testing::TestWithParam<LostEndCase> {};
+
+TEST_P(LostEnd, IsSaidAndSetsTheStatus) {
+    const LostEndCase& c = GetParam();
+    FakePlatform platform;
+    platform.adapters = {adapter("Ethernet 2", target)};
+    c.set_up(platform);
+    platform.append_results = {std::nullopt,
+                               "There is not enough space on the disk. (Win32 error 112)"};
+    std::vector<std::string> args = c.args;
+    args.emplace_back("--log=x.log");
+    EXPECT_EQ(run_tool(platform, args), c.status);
+    // The run itself went as usual; its record could not be kept.
+    EXPECT_EQ(platform.entries_with_prefix("run ").size(), c.runs);
+    EXPECT_EQ(platform.entries_with_prefix("append ").size(), 2u);
+    const std::vector<std::string> errors = platform.entries_with_prefix("stderr ");
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.back(),
+              "set-static-ip: the record could not be added to \"x.log\": There is not enough "
+              "space on the disk. (Win32 error 112)\n");
+}
+
+void netsh_exits(FakePlatform& platform, std::uint32_t status) {
+    platform.on_run = [status](const std::string&, const std::string&) {
+        return child_result(status, "no");
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LostEnd,
+    ::testing::Values(
+        LostEndCase{"ChangeMade", {}, [](FakePlatform& p) { netsh_exits(p, 0); }, 1, 1},
+        LostEndCase{"ChangeRefused", {}, [](FakePlatform& p) { netsh_exits(p, 1); }, 1, 1},
+        LostEndCase{"ChangeNotConfirmed",
+                    {},
+                    [](FakePlatform& p) { p.adapters[0].connected = true; },
+                    1,
+                    1},
+        LostEndCase{"StoppedAfterNetsh",
+                    {},
+                    [](FakePlatform& p) {
+                        p.adapters[0].connected = true;
+                        p.on_run = [&p](const std::string&, const std::string&) {
+                            p.on_list = [] { throw Failure("failed to list network adapters"); };
+                            return ChildResult{};
+                        };
+                    },
+                    101,
+                    1},
+        LostEndCase{"DryRun", {"--dry-run"}, [](FakePlatform&) {}, 101, 0},
+        LostEndCase{"Check", {"--check"}, [](FakePlatform&) {}, 101, 0},
+        LostEndCase{"NoMatch",
+                    {},
+                    [](FakePlatform& p) { p.adapters = {adapter("Wi-Fi", near_miss_mac())}; },
+                    101,
+                    0},
+        LostEndCase{"AlreadyAsAsked",
+                    {"--if-needed"},
+                    [](FakePlatform& p) { p.adapters[0] = testing::as_set(p.adapters[0]); },
+                    101,
+                    0}),
+    [](const auto& info) { return info.param.label; });
 
 TEST(IsoTime, IsTheUtcTimeToTheSecondWithLeadingZeros) {
     EXPECT_EQ(iso_time({2026, 12, 16, 23, 46, 34}), "2026-12-16T23:46:34Z");
