@@ -5,6 +5,8 @@
 #include "log_path.hpp"
 #include "text.hpp"
 #include "win32/error.hpp"
+#include "win32/held_file_retry.hpp"
+#include "win32/log_file_security.hpp"
 #include "win32/wide_query.hpp"
 #include "win32/wide_text.hpp"
 
@@ -46,13 +48,20 @@ bool take_turn(HANDLE file) {
 
 class AppendedFile final : public LogFile {
   public:
-    explicit AppendedFile(UniqueHandle file) : file_(std::move(file)) {}
+    AppendedFile(UniqueHandle file, std::uint64_t retry_ms, LogWrite write)
+        : file_(std::move(file)), retry_ms_(retry_ms), write_(write) {}
 
     std::optional<std::string> append(std::string_view record) override {
         const bool turn = take_turn(file_.get());
         DWORD written = 0;
-        const BOOL wrote = WriteFile(file_.get(), record.data(), static_cast<DWORD>(record.size()),
-                                     &written, nullptr);
+        // A reader's lock over the end of the log refuses the write until
+        // it is let go.
+        const bool wrote = retried_while_held(
+            [&] {
+                return write_(file_.get(), record.data(), static_cast<DWORD>(record.size()),
+                              &written) != FALSE;
+            },
+            retry_ms_);
         const DWORD error = wrote ? ERROR_SUCCESS : GetLastError();
         if (turn) {
             OVERLAPPED at = turn_byte();
@@ -70,12 +79,19 @@ class AppendedFile final : public LogFile {
 
   private:
     UniqueHandle file_;
+    std::uint64_t retry_ms_;
+    LogWrite write_;
 };
 
 }  // namespace
 
+BOOL system_log_write(HANDLE file, const void* data, DWORD size, DWORD* written) {
+    return WriteFile(file, data, size, written, nullptr);
+}
+
 LogOpening checked_log_file(UniqueHandle file, DWORD file_type,
-                            const BY_HANDLE_FILE_INFORMATION& information) {
+                            const BY_HANDLE_FILE_INFORMATION& information, std::uint64_t retry_ms,
+                            LogWrite write) {
     if (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
         return {LogOpening::Kind::reparse_point, {}, nullptr};
     }
@@ -89,7 +105,9 @@ LogOpening checked_log_file(UniqueHandle file, DWORD file_type,
         return {LogOpening::Kind::not_a_file, "a file of more than one name (a hard link)",
                 nullptr};
     }
-    return {LogOpening::Kind::opened, {}, std::make_unique<AppendedFile>(std::move(file))};
+    return {LogOpening::Kind::opened,
+            {},
+            std::make_unique<AppendedFile>(std::move(file), retry_ms, write)};
 }
 
 std::optional<std::wstring> system_final_path(HANDLE file) {
@@ -116,18 +134,20 @@ bool same_path(std::wstring_view a, std::wstring_view b) {
                                 static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
 }
 
-// Opens the file at `full`, or makes it when there is none; `made` says
-// which. A file made here is opened with DELETE access too, so that it can
-// be removed again through this handle; an existing log is not, so that
-// a reader who does not share deletion (as .NET's FileShare.ReadWrite does
+// Opens the file at `full`, or makes it when there is none, with the
+// permissions in `security` (built when first needed); `made` says which.
+// A file made here is opened with DELETE access too, so that it can be
+// removed again through this handle; an existing log is not, so that a
+// reader who does not share deletion (as .NET's FileShare.ReadWrite does
 // not) keeps runs from appending to it.
-UniqueHandle open_or_make(const std::wstring& full, bool& made) {
+UniqueHandle open_or_make(const std::wstring& full, bool& made,
+                          std::optional<LogFileSecurity>& security) {
     // FILE_APPEND_DATA without FILE_WRITE_DATA: every write goes to the end
     // of the file as one piece, whatever other runs write meanwhile.
     // FILE_READ_DATA for the lock that makes runs take turns where that is
     // not so (LockFileEx needs read or write access, and appending is
-    // neither), FILE_READ_ATTRIBUTES for the checks. No security attributes:
-    // a new file takes its folder's inherited permissions. Shared for
+    // neither), FILE_READ_ATTRIBUTES for the checks. A new file gets
+    // LogFileSecurity's permissions, not its folder's. Shared for
     // reading, writing and deleting, so that other runs, readers and log
     // rotation go on. FILE_FLAG_OPEN_REPARSE_POINT: a link at `full` is
     // opened itself, never followed, and then refused.
@@ -148,8 +168,15 @@ UniqueHandle open_or_make(const std::wstring& full, bool& made) {
             break;
         }
         made = true;
-        file.reset(CreateFileW(full.c_str(), access | DELETE, sharing, nullptr, CREATE_NEW, flags,
-                               nullptr));
+        if (!security) {
+            security.emplace();
+        }
+        if (security->error() != ERROR_SUCCESS) {
+            SetLastError(security->error());
+            break;
+        }
+        file.reset(CreateFileW(full.c_str(), access | DELETE, sharing, security->attributes(),
+                               CREATE_NEW, flags, nullptr));
         if (file || GetLastError() != ERROR_FILE_EXISTS) {
             break;
         }
@@ -198,7 +225,8 @@ bool is_the_path_asked_for(std::wstring_view final, const std::wstring& full) {
     return long_form && same_path(*dos, *long_form);
 }
 
-LogOpening open_log_file(const std::string& path, FinalPathQuery final_path) {
+LogOpening open_log_file(const std::string& path, FinalPathQuery final_path,
+                         std::uint64_t retry_ms) {
     const std::optional<std::wstring> full = full_path(widen(path));
     if (!full) {
         return {LogOpening::Kind::failed, describe_error(GetLastError()), nullptr};
@@ -210,7 +238,16 @@ LogOpening open_log_file(const std::string& path, FinalPathQuery final_path) {
         return {LogOpening::Kind::not_a_path, std::string(problem), nullptr};
     }
     bool made = false;
-    UniqueHandle file = open_or_make(*full, made);
+    std::optional<LogFileSecurity> security;
+    UniqueHandle file;
+    // A reader holding the log open without sharing writing keeps it shut
+    // until it lets go.
+    retried_while_held(
+        [&] {
+            file = open_or_make(*full, made, security);
+            return static_cast<bool>(file);
+        },
+        retry_ms);
     const DWORD code = GetLastError();
     if (!file) {
         // A directory (or a link to one) cannot be opened this way; say what
@@ -253,7 +290,7 @@ LogOpening open_log_file(const std::string& path, FinalPathQuery final_path) {
             return {LogOpening::Kind::redirected, where, nullptr};
         }
     }
-    return checked_log_file(std::move(file), file_type, information);
+    return checked_log_file(std::move(file), file_type, information, retry_ms);
 }
 
 }  // namespace ssip::win32

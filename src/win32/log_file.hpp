@@ -3,6 +3,7 @@
 // that runs at the same time append whole records.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,11 @@ namespace ssip::win32 {
 using FinalPathQuery = std::optional<std::wstring> (*)(HANDLE file);
 std::optional<std::wstring> system_final_path(HANDLE file);
 
+// Writes `size` bytes from `data` to `file` as WriteFile does: TRUE, or
+// FALSE with GetLastError() telling why. A test may answer otherwise.
+using LogWrite = BOOL (*)(HANDLE file, const void* data, DWORD size, DWORD* written);
+BOOL system_log_write(HANDLE file, const void* data, DWORD size, DWORD* written);
+
 // `final`, a path as system_final_path() gives it, without the prefix
 // the system puts before it: "C:\..." or "\\server\share\..."; nullopt
 // for any other form.
@@ -31,20 +37,27 @@ std::optional<std::wstring> dos_form(std::wstring_view final);
 // written out long, as `final` has them.
 bool is_the_path_asked_for(std::wstring_view final, const std::wstring& full);
 
-// Opens (or creates, with the folder's inherited permissions) the file at
-// `path` for appending only, and refuses what is not a regular file at that
+// Opens (or creates, with LogFileSecurity's permissions) the file at `path`
+// for appending only, and refuses what is not a regular file at that
 // very path: a path that, made absolute, is not a drive-letter or UNC path
 // to a file; a link or junction anywhere along the path, seen in the
 // path the opened handle has (`final_path`), in which case a file this open
 // made there is removed again; a reparse point at `path` itself (a
 // symbolic link, a junction, ...), which is opened, never followed; a
 // directory, a device, a pipe; or a file with more than one name (a hard
-// link, which leads elsewhere as a symbolic link does).
-LogOpening open_log_file(const std::string& path, FinalPathQuery final_path = system_final_path);
+// link, which leads elsewhere as a symbolic link does). While another
+// process holds the file (a sharing or lock violation), the open, and then
+// each append, is tried again for up to `retry_ms`.
+LogOpening open_log_file(const std::string& path, FinalPathQuery final_path = system_final_path,
+                         std::uint64_t retry_ms = log_retry_ms);
 
 // The checks of open_log_file() on a file it has opened, given what the
-// system says of it; the file is the log's when they pass.
+// system says of it; the file is the log's when they pass, its appends
+// tried again for up to `retry_ms` while another process holds it, each
+// written with `write`.
 LogOpening checked_log_file(UniqueHandle file, DWORD file_type,
-                            const BY_HANDLE_FILE_INFORMATION& information);
+                            const BY_HANDLE_FILE_INFORMATION& information,
+                            std::uint64_t retry_ms = log_retry_ms,
+                            LogWrite write = system_log_write);
 
 }  // namespace ssip::win32

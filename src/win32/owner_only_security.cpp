@@ -10,23 +10,9 @@ namespace {
 UniqueHandle open_process_token() {
     HANDLE token = nullptr;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
-        fail_launch(GetLastError());
+        return UniqueHandle();
     }
     return UniqueHandle(token);
-}
-
-// The TOKEN_USER of this process's token, in a buffer of its own.
-std::unique_ptr<std::byte[]> read_token_user(const UniqueHandle& token) {
-    DWORD size = 0;
-    GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);  // only the size
-    if (size == 0) {
-        fail_launch(GetLastError());
-    }
-    auto buffer = std::make_unique<std::byte[]>(size);
-    if (!GetTokenInformation(token.get(), TokenUser, buffer.get(), size, &size)) {
-        fail_launch(GetLastError());
-    }
-    return buffer;
 }
 
 bool is_elevated(const UniqueHandle& token) {
@@ -63,9 +49,36 @@ std::unique_ptr<std::byte[]> high_integrity_label() {
 
 }  // namespace
 
-OwnerOnlySecurity::OwnerOnlySecurity(IntegrityLabel label) {
+std::unique_ptr<std::byte[]> process_token_user() {
     const UniqueHandle token = open_process_token();
-    token_user_ = read_token_user(token);
+    if (!token) {
+        return nullptr;
+    }
+    DWORD size = 0;
+    GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);  // only the size
+    if (size == 0) {
+        return nullptr;
+    }
+    auto buffer = std::make_unique<std::byte[]>(size);
+    if (!GetTokenInformation(token.get(), TokenUser, buffer.get(), size, &size)) {
+        return nullptr;
+    }
+    return buffer;
+}
+
+PSID token_user_sid(const std::unique_ptr<std::byte[]>& token_user) {
+    return reinterpret_cast<const TOKEN_USER*>(token_user.get())->User.Sid;
+}
+
+OwnerOnlySecurity::OwnerOnlySecurity(IntegrityLabel label) {
+    token_user_ = process_token_user();
+    if (!token_user_) {
+        fail_launch(GetLastError());
+    }
+    const UniqueHandle token = open_process_token();
+    if (!token) {
+        fail_launch(GetLastError());
+    }
     if (label == IntegrityLabel::high || is_elevated(token)) {
         label_ = high_integrity_label();
     }
@@ -89,7 +102,7 @@ OwnerOnlySecurity::OwnerOnlySecurity(IntegrityLabel label) {
 }
 
 PSID OwnerOnlySecurity::user() const {
-    return reinterpret_cast<const TOKEN_USER*>(token_user_.get())->User.Sid;
+    return token_user_sid(token_user_);
 }
 
 }  // namespace ssip::win32

@@ -15,6 +15,13 @@
 
 namespace ssip::win32 {
 
+// The TOKEN_USER of this process's token, with the SID after it, in a
+// buffer of its own; nullptr when the system refuses, GetLastError() then
+// telling why.
+std::unique_ptr<std::byte[]> process_token_user();
+// The user's SID in what process_token_user() gave.
+PSID token_user_sid(const std::unique_ptr<std::byte[]>& token_user);
+
 // Whether the descriptor carries the high-integrity label: when the process
 // token is elevated, or always (for the tests, whose token Wine does not
 // elevate).

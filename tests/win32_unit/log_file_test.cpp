@@ -5,16 +5,21 @@
 // describe it, and the rest is tried on real files.
 #include "win32/log_file.hpp"
 
+#include <aclapi.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sddl.h>
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "log_path.hpp"
 #include "win32/error.hpp"
+#include "win32/log_file_security.hpp"
+#include "win32/owner_only_security.hpp"
 #include "win32/wide_text.hpp"
 
 namespace ssip {
@@ -315,6 +320,244 @@ TEST_F(LogFolder, AShortNameAlongThePathIsThePathAskedFor) {
         EXPECT_EQ(opening.file->append(record), std::nullopt);
     }
     EXPECT_EQ(contents(folder + "\\set-static-ip.log"), "first\nsecond\n");
+}
+
+// ---- Another process holding the log ------------------------------------------------
+
+// Another process's hold on the log, played by a handle of this one: it is
+// let go of (closed) `after_ms` from now, on a thread of its own.
+class Hold {
+  public:
+    Hold(HANDLE file, DWORD after_ms) : file_(file), after_ms_(after_ms) {
+        thread_ = CreateThread(
+            nullptr, 0,
+            [](void* context) -> DWORD {
+                auto& hold = *static_cast<Hold*>(context);
+                Sleep(hold.after_ms_);
+                CloseHandle(hold.file_);
+                return 0;
+            },
+            this, 0, nullptr);
+    }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+    ~Hold() {
+        WaitForSingleObject(thread_, INFINITE);
+        CloseHandle(thread_);
+    }
+    bool started() const { return file_ != INVALID_HANDLE_VALUE && thread_ != nullptr; }
+
+  private:
+    HANDLE file_;
+    DWORD after_ms_;
+    HANDLE thread_ = nullptr;
+};
+
+// A reader as .NET's File.OpenRead is one: reading, sharing reading only.
+HANDLE reader_of(const std::string& path) {
+    return CreateFileW(win32::widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+TEST_F(LogFolder, AReaderThatSharesOnlyReadingDelaysTheOpenUntilItLetsGo) {
+    const std::string log = path(L"held.log");
+    {
+        LogOpening opening = win32::open_log_file(log);
+        ASSERT_EQ(opening.kind, LogOpening::Kind::opened) << opening.description;
+        EXPECT_EQ(opening.file->append("earlier\n"), std::nullopt);
+    }
+    const ULONGLONG start = GetTickCount64();
+    {
+        const Hold hold(reader_of(log), 2000);
+        ASSERT_TRUE(hold.started()) << GetLastError();
+        LogOpening opening = win32::open_log_file(log);
+        ASSERT_EQ(opening.kind, LogOpening::Kind::opened) << opening.description;
+        EXPECT_GE(GetTickCount64() - start, 1900u);
+        EXPECT_EQ(opening.file->append("later\n"), std::nullopt);
+    }
+    EXPECT_EQ(contents(log), "earlier\nlater\n");
+}
+
+TEST_F(LogFolder, AReaderHoldingItPastTheBoundLeavesTheSharingViolation) {
+    const std::string log = path(L"held.log");
+    ASSERT_EQ(win32::open_log_file(log).kind, LogOpening::Kind::opened);
+    const ULONGLONG start = GetTickCount64();
+    const Hold hold(reader_of(log), 3000);
+    ASSERT_TRUE(hold.started()) << GetLastError();
+    const LogOpening opening = win32::open_log_file(log, win32::system_final_path, 500);
+    EXPECT_EQ(opening.kind, LogOpening::Kind::failed);
+    EXPECT_EQ(opening.description, win32::describe_error(ERROR_SHARING_VIOLATION));
+    const ULONGLONG waited = GetTickCount64() - start;
+    EXPECT_GE(waited, 490u);
+    EXPECT_LT(waited, 2500u);
+}
+
+// A reader's byte-range lock over the end of the log, which Windows enforces
+// on writes (Wine does not): the system's write answers ERROR_LOCK_VIOLATION
+// until `locked_until`, a GetTickCount64() time.
+ULONGLONG locked_until = 0;
+int refused_writes = 0;
+BOOL write_while_unlocked(HANDLE file, const void* data, DWORD size, DWORD* written) {
+    if (GetTickCount64() < locked_until) {
+        ++refused_writes;
+        SetLastError(ERROR_LOCK_VIOLATION);
+        return FALSE;
+    }
+    return win32::system_log_write(file, data, size, written);
+}
+
+// The log as open_log_file() leaves it, its writes made by `write`.
+std::unique_ptr<LogFile> log_writing_with(const std::string& path, std::uint64_t retry_ms,
+                                          win32::LogWrite write) {
+    win32::UniqueHandle file(CreateFileW(win32::widen(path).c_str(),
+                                         FILE_READ_DATA | FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    BY_HANDLE_FILE_INFORMATION information{};
+    EXPECT_TRUE(GetFileInformationByHandle(file.get(), &information));
+    LogOpening opening =
+        win32::checked_log_file(std::move(file), FILE_TYPE_DISK, information, retry_ms, write);
+    EXPECT_EQ(opening.kind, LogOpening::Kind::opened) << opening.description;
+    return std::move(opening.file);
+}
+
+TEST_F(LogFolder, AReadersLockOverTheEndDelaysTheAppendUntilItLetsGo) {
+    const std::string log = path(L"locked.log");
+    const std::unique_ptr<LogFile> file = log_writing_with(log, log_retry_ms, write_while_unlocked);
+    ASSERT_NE(file, nullptr);
+    const ULONGLONG start = GetTickCount64();
+    locked_until = start + 1000;
+    refused_writes = 0;
+    EXPECT_EQ(file->append("record\n"), std::nullopt);
+    EXPECT_GE(GetTickCount64() - start, 1000u);
+    EXPECT_GE(refused_writes, 2);
+    EXPECT_EQ(contents(log), "record\n");
+}
+
+TEST_F(LogFolder, ALockHeldPastTheBoundLosesTheRecordWithTheLockViolation) {
+    const std::string log = path(L"locked.log");
+    const std::unique_ptr<LogFile> file = log_writing_with(log, 500, write_while_unlocked);
+    ASSERT_NE(file, nullptr);
+    const ULONGLONG start = GetTickCount64();
+    locked_until = start + 60000;
+    EXPECT_EQ(file->append("record\n"), win32::describe_error(ERROR_LOCK_VIOLATION));
+    const ULONGLONG waited = GetTickCount64() - start;
+    EXPECT_GE(waited, 490u);
+    EXPECT_LT(waited, 5000u);
+    EXPECT_EQ(contents(log), "");
+}
+
+// ---- A new log's permissions ---------------------------------------------------------
+
+// The SIDs of the entries of `dacl`, as text; each must allow
+// FILE_ALL_ACCESS.
+std::vector<std::string> ace_sids(PACL dacl) {
+    std::vector<std::string> sids;
+    EXPECT_NE(dacl, nullptr);
+    for (DWORD i = 0; dacl != nullptr && i < dacl->AceCount; ++i) {
+        void* ace = nullptr;
+        EXPECT_TRUE(GetAce(dacl, i, &ace));
+        const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(ace);
+        EXPECT_EQ(allowed->Header.AceType, ACCESS_ALLOWED_ACE_TYPE);
+        EXPECT_EQ(allowed->Mask & FILE_ALL_ACCESS, static_cast<DWORD>(FILE_ALL_ACCESS));
+        wchar_t* text = nullptr;
+        EXPECT_TRUE(ConvertSidToStringSidW(const_cast<DWORD*>(&allowed->SidStart), &text));
+        sids.push_back(text ? win32::narrow_lossy(text) : "(none)");
+        LocalFree(text);
+    }
+    return sids;
+}
+
+// The SIDs of the DACL's entries of the file at `path`, as the system reads
+// them back.
+std::vector<std::string> file_sids(const std::string& path) {
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    EXPECT_EQ(
+        GetNamedSecurityInfoW(win32::widen(path).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                              nullptr, nullptr, &dacl, nullptr, &descriptor),
+        static_cast<DWORD>(ERROR_SUCCESS));
+    std::vector<std::string> sids = ace_sids(dacl);
+    LocalFree(descriptor);
+    return sids;
+}
+
+std::string user_sid() {
+    const std::unique_ptr<std::byte[]> user = win32::process_token_user();
+    wchar_t* text = nullptr;
+    if (!user || !ConvertSidToStringSidW(win32::token_user_sid(user), &text)) {
+        return "(unknown)";
+    }
+    std::string sid = win32::narrow_lossy(text);
+    LocalFree(text);
+    return sid;
+}
+
+// The descriptor a new log is made with.
+TEST(LogFileSecurity, AllowsSystemTheAdministratorsAndTheUserAndTakesNothingFromTheFolder) {
+    win32::LogFileSecurity security;
+    ASSERT_EQ(security.error(), static_cast<DWORD>(ERROR_SUCCESS));
+    const PSECURITY_DESCRIPTOR descriptor = security.attributes()->lpSecurityDescriptor;
+    EXPECT_EQ(security.attributes()->bInheritHandle, FALSE);
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    ASSERT_TRUE(GetSecurityDescriptorControl(descriptor, &control, &revision));
+    EXPECT_TRUE(control & SE_DACL_PROTECTED);
+    BOOL present = FALSE;
+    BOOL defaulted = TRUE;
+    PACL dacl = nullptr;
+    ASSERT_TRUE(GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted));
+    EXPECT_TRUE(present);
+    EXPECT_FALSE(defaulted);
+    EXPECT_THAT(ace_sids(dacl),
+                ::testing::UnorderedElementsAre("S-1-5-18", "S-1-5-32-544", user_sid()));
+}
+
+// Read back from the file. (Wine keeps no descriptor of its own for a file:
+// it answers from the Unix permissions the descriptor became, SYSTEM and
+// the owner, and Everyone when others may read it, as a file made with
+// the folder's permissions may.)
+TEST_F(LogFolder, ANewLogHasNoEntryForUsersOrEveryone) {
+    const std::string log = path(L"new.log");
+    LogOpening opening = win32::open_log_file(log);
+    ASSERT_EQ(opening.kind, LogOpening::Kind::opened) << opening.description;
+    opening.file.reset();
+    const std::vector<std::string> sids = file_sids(log);
+    EXPECT_FALSE(sids.empty());
+    const std::set<std::string> allowed = {"S-1-5-18", "S-1-5-32-544", user_sid()};
+    for (const std::string& sid : sids) {
+        // Not Users (S-1-5-32-545), Everyone (S-1-1-0), Authenticated Users
+        // (S-1-5-11) or anyone else.
+        EXPECT_EQ(allowed.count(sid), 1u) << sid;
+    }
+}
+
+TEST_F(LogFolder, ALogThatIsThereKeepsItsPermissions) {
+    const std::string log = path(L"there.log");
+    // Made as any program makes a file: its folder's inherited permissions.
+    ASSERT_TRUE(
+        win32::UniqueHandle(CreateFileW(win32::widen(log).c_str(), GENERIC_WRITE, 0, nullptr,
+                                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)));
+    const auto sddl = [&log] {
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        wchar_t* text = nullptr;
+        EXPECT_EQ(GetNamedSecurityInfoW(win32::widen(log).c_str(), SE_FILE_OBJECT,
+                                        DACL_SECURITY_INFORMATION, nullptr, nullptr, nullptr,
+                                        nullptr, &descriptor),
+                  static_cast<DWORD>(ERROR_SUCCESS));
+        EXPECT_TRUE(ConvertSecurityDescriptorToStringSecurityDescriptorW(
+            descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr));
+        std::string shown = text ? win32::narrow_lossy(text) : "(none)";
+        LocalFree(text);
+        LocalFree(descriptor);
+        return shown;
+    };
+    const std::string before = sddl();
+    LogOpening opening = win32::open_log_file(log);
+    ASSERT_EQ(opening.kind, LogOpening::Kind::opened) << opening.description;
+    EXPECT_EQ(opening.file->append("kept\n"), std::nullopt);
+    opening.file.reset();
+    EXPECT_EQ(sddl(), before);
 }
 
 }  // namespace
