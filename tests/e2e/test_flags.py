@@ -54,6 +54,24 @@ class Flags(GroupCase):
                 for line in result.stdout.decode().splitlines():
                     self.assertLessEqual(len(line), 79, line)
 
+    def test_the_program_turns_redirection_trust_on_before_anything_else(self):
+        # WINEDEBUG=+relay traces each call into Wine's own DLLs, the looked-up
+        # SetProcessMitigationPolicy included. --version shows the start-up
+        # that every run has: wmain limits the DLL search, then turns the
+        # mitigation on (ProcessRedirectionTrustPolicy, 16), and only then
+        # writes. (The C run-time asks for the standard handles before
+        # wmain.)
+        result = self.group.run(args=["--version"], env={"WINEDEBUG": "+relay"})
+        self.assertEqual(result.status, 0, result)
+        calls = re.findall(r"\bCall \w+\.(SetDefaultDllDirectories|SetProcessMitigationPolicy|"
+                           r"GetStdHandle)\(([0-9a-f]+)", result.stderr.decode(errors="replace"))
+        self.assertIn("SetProcessMitigationPolicy", [name for name, _ in calls], calls[:10])
+        names = [name for name, _ in calls]
+        policy = names.index("SetProcessMitigationPolicy")
+        self.assertEqual(int(calls[policy][1], 16), 16, calls[:10])
+        self.assertEqual(names.index("SetDefaultDllDirectories") + 1, policy, calls)
+        self.assertIn("GetStdHandle", names[policy + 1:], calls)
+
     def test_dry_run_shows_what_the_real_run_then_does(self):
         tool_dir = self.group.tool_directory()
         dry = self.group.run(tool_dir, ["--dry-run"])

@@ -1,9 +1,10 @@
 """--log under Wine: the record a run appends, with the adapter's addresses
 as Windows listed them before the change, the same in the dry run; whole
-records from runs started at once; the UTC time and the computer's name on
-every line; format characters in a name shown by their numbers. And what
---log never opens: a pipe, a device, a file reached through a link along
-the path."""
+records from runs started at once, told apart by their mark even once the
+lines are sorted; the UTC time, the computer's name and the run's mark on
+every line; the start of a run that is killed; format characters in a name
+shown by their numbers. And what --log never opens: a pipe, a device, a
+file reached through a link along the path."""
 
 import concurrent.futures
 import datetime
@@ -11,27 +12,36 @@ import itertools
 import os
 import re
 import shutil
+import signal
 import socket
+import time
 
 from e2e_case import (ADDRESS, MASK, TARGET_MAC, GroupCase, Interface, announcement, assigned,
                       near_target, other_mac)
 import wine_netns
 
-LINE = re.compile(r"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ) (\S+) (.*)")
+# The start time, the computer, the run's mark (process id, '-', the start's
+# millisecond), the text.
+LINE = re.compile(r"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ) (\S+) (\d+-\d{3}) (.*)")
 
 
-def records(text):
-    """The log's records: each a list of (time, computer, text) for its
-    lines, a record starting at its "set-static-ip ..." line."""
-    found = []
-    for line in text.splitlines():
+def records(lines):
+    """The records in `lines` (a log's text, or its lines in any order):
+    each a list of (time, computer, text) for the lines of one run, in the
+    order they stand, by the run's mark; the records in the order their
+    first lines stand. Each run's lines name one time and computer, and
+    start at its "set-static-ip ..." line when they stand in order."""
+    if isinstance(lines, str):
+        lines = lines.splitlines()
+    found = {}
+    for line in lines:
         match = LINE.fullmatch(line)
-        assert match, f"a line without the time and the computer: {line!r}"
-        if match[3].startswith("set-static-ip "):
-            found.append([])
-        assert found, f"a line before the first record: {line!r}"
-        found[-1].append(match.groups())
-    return found
+        assert match, f"a line without the time, the computer and the mark: {line!r}"
+        stamp, computer, mark, text = match.groups()
+        found.setdefault((stamp, computer, mark), []).append((stamp, computer, text))
+    marks = [mark for _, _, mark in found]
+    assert len(marks) == len(set(marks)), f"one mark on two times or computers: {found}"
+    return list(found.values())
 
 
 class AddressAlreadyThere(GroupCase):
@@ -59,7 +69,6 @@ class AddressAlreadyThere(GroupCase):
                                    f"mask {MASK}")
         self.assertTrue(texts[2].startswith("arguments: "), texts)
         self.assertEqual(texts[3:], lines + [f"exit status {status}"])
-        self.assertEqual(len({(time, computer) for time, computer, _ in record}), 1, record)
 
     def test_the_dry_run_and_the_log_show_the_address_before_the_change(self):
         path = self.log_path()
@@ -109,17 +118,99 @@ class AddressAlreadyThere(GroupCase):
             self.assert_ran_as_usual(result)
             self.assertEqual(len(result.runs), 1, result)
         self.assert_address_set(results)
-        found = records(self.read(path))
+        text = self.read(path)
+        found = records(text)
         self.assertEqual(len(found), count, found)
-        # The adapter is not connected: the change is not judged. What it
-        # has then is the address, or nothing while another run's netsh
-        # swaps it (ip removes the old addresses, then adds the new one).
+        # What each run listed depends on when it listed: the addresses it
+        # was made with, before any netsh; the address, after one; or none,
+        # while a netsh swaps them (ip removes the old addresses, then adds
+        # the new one). The adapter is not connected: the change is not
+        # judged, and it then has the address or nothing, for the same reason.
+        has = rf"has (IPv4 {re.escape(assigned())}|no IPv4 address)"
         for record in found:
-            self.assert_record(record[:4] + record[5:], "run", [f'match "{self.NAME}" {self.HAS}'],
-                               0)
-            self.assertRegex(record[4][2], rf'\Anot connected "{self.NAME}": has '
-                             rf"(IPv4 {re.escape(assigned())}|no IPv4 address); "
+            self.assert_record(record[:3] + record[5:], "run", [], 0)
+            self.assertRegex(record[3][2], rf'\Amatch "{self.NAME}" ({re.escape(self.HAS)}|{has})\Z')
+            self.assertRegex(record[4][2], rf'\Anot connected "{self.NAME}": {has}; '
                              r"the address takes effect once it is connected\Z")
+        # Each run's start and each run's end are written whole: its three
+        # first lines stand together, and so do its three last.
+        marks = [LINE.fullmatch(line)[3] for line in text.splitlines()]
+        self.assertEqual(len(set(marks)), count, marks)
+        for mark in set(marks):
+            own = [i for i, other in enumerate(marks) if other == mark]
+            self.assertEqual(len(own), 6, (mark, marks))
+            self.assertEqual(own[:3], list(range(own[0], own[0] + 3)), (mark, marks))
+            self.assertEqual(own[3:], list(range(own[3], own[3] + 3)), (mark, marks))
+        # Sorted as a collector may sort them, every line still names its
+        # run: the same records, line for line.
+        self.assertEqual(sorted(map(sorted, records(sorted(text.splitlines())))),
+                         sorted(map(sorted, found)))
+
+
+class NothingMatches(GroupCase):
+    """No adapter has the built-in hardware address: --wait looks for one
+    for as long as it was asked to."""
+
+    INTERFACES = [Interface("log-other", other_mac(0x63))]
+
+    def log_path(self):
+        return os.path.join(self.group.directory("logs"), "set-static-ip.log")
+
+    def read(self, path):
+        with open(path, encoding="utf-8") as file:
+            return file.read()
+
+    def test_a_wait_that_finds_nothing_says_the_seconds_asked_for(self):
+        path = self.log_path()
+        result = self.group.run(args=["--wait", "10", "--log", wine_netns.windows_path(path)])
+        self.assertEqual(result.status, 0, result)
+        self.assertEqual(result.runs, [], result)
+        self.assertEqual(result.stderr.decode(),
+                         f"set-static-ip: no adapter matches {TARGET_MAC} after waiting 10 s\n")
+        [record] = records(self.read(path))
+        self.assertRegex(record[3][2], r"\Ano adapter matches \(\d+ listed\) after waiting 10 s\Z")
+        self.assertEqual([text for _, _, text in record[4:]], ["exit status 0"])
+
+    def tool_processes(self, marker):
+        """The ids of this machine's processes whose command line holds
+        `marker` (a path only this case's run was given)."""
+        found = []
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open(f"/proc/{pid}/cmdline", "rb") as file:
+                    if marker.encode() in file.read():
+                        found.append(int(pid))
+            except OSError:
+                pass  # ended meanwhile
+        return found
+
+    def test_a_run_killed_while_it_waits_leaves_its_start(self):
+        path = self.log_path()
+        windows = wine_netns.windows_path(path)
+        running = self.group.start(args=["--wait", "120", "--log", windows], timeout=240)
+
+        def started():
+            return os.path.exists(path) and self.read(path).endswith("\n")
+
+        try:
+            # Its start is appended as soon as the log is open, long before
+            # the wait ends.
+            deadline = time.monotonic() + 60
+            while time.monotonic() < deadline and not started():
+                time.sleep(0.1)
+            self.assertTrue(started(), "no start within 60 s")
+        finally:
+            for pid in self.tool_processes(windows):
+                os.kill(pid, signal.SIGKILL)
+        result = running.result(timeout=60)
+        self.assertNotEqual(result.status, 0, result)
+        [record] = records(self.read(path))
+        texts = [text for _, _, text in record]
+        self.assertEqual(len(texts), 3, texts)
+        self.assertRegex(texts[0], r"\Aset-static-ip [0-9.]+( \(commit [0-9a-f]{40}\))?: run\Z")
+        self.assertEqual(texts[1], f"built in: adapter {TARGET_MAC}, address {ADDRESS}, "
+                                   f"mask {MASK}")
+        self.assertEqual(texts[2], f'arguments: "--wait" "120" "--log" "{windows}"')
 
 
 class FormatCharactersInAName(GroupCase):

@@ -344,7 +344,8 @@ class TwoMatchesWithOtherAddresses:
         arguments line, up to the status line, which says `status` when
         given; the first line names `what` was asked."""
         with open(path, encoding="utf-8") as file:
-            lines = [line.split(" ", 2)[2] for line in file.read().splitlines()]
+            # After the time, the computer and the run's mark.
+            lines = [line.split(" ", 3)[3] for line in file.read().splitlines()]
         self.assertEqual(lines[0].split(": ")[-1], what, lines)
         self.assertTrue(lines[2].startswith("arguments: "), lines)
         if status is not None:
