@@ -84,8 +84,8 @@ class AddressAlreadyThere(GroupCase):
         self.assert_record(record, "dry run, nothing is changed",
                            [f'match "{self.NAME}" {self.HAS}'], 0)
         # The time in UTC, and this computer's name as Windows gives it.
-        time, computer, _ = record[0]
-        stamp = datetime.datetime.strptime(time, "%Y-%m-%dT%H:%M:%SZ").replace(
+        started, computer, _ = record[0]
+        stamp = datetime.datetime.strptime(started, "%Y-%m-%dT%H:%M:%SZ").replace(
             tzinfo=datetime.timezone.utc)
         self.assertTrue(before <= stamp <= after, (before, stamp, after))
         self.assertEqual(computer.lower(), socket.gethostname().split(".")[0].lower())
@@ -106,6 +106,29 @@ class AddressAlreadyThere(GroupCase):
             "netsh: netsh_recorder: simulated failure",
             "netsh: netsh_recorder: simulated failure",
         ], 1)
+
+    def test_a_reader_that_shares_only_reading_delays_the_run_which_then_appends(self):
+        path = self.log_path()
+        windows = wine_netns.windows_path(path)
+        first = self.group.run(args=["--log", windows])
+        self.assert_ran_as_usual(first)
+        self.group.restore_addresses()
+        # The reader holds the log for 2 s from before the run starts.
+        tool_dir = self.group.tool_directory()
+        shutil.copy(wine_netns.probe_exe(), os.path.join(tool_dir, "wine_probe.exe"))
+        tool = wine_netns.windows_path(os.path.join(tool_dir, "set-static-ip.exe"))
+        held = self.group.run(tool_dir, ["hold-file", windows, "2000", tool, f"--log={windows}"],
+                              program="wine_probe.exe")
+        self.assertEqual(held.status, 0, held)
+        self.assertEqual(len(held.runs), 1, held)
+        self.assertEqual(held.stderr, b"", held)
+        times = dict(item.split(b"=") for item in held.stdout.split(b"\n")[-2].split())
+        self.assertGreaterEqual(int(times[b"ended_ms"]), int(times[b"let_go_ms"]), held)
+        self.assertGreaterEqual(int(times[b"let_go_ms"]), 2000, held)
+        self.assert_address_set(held)
+        found = records(self.read(path))
+        self.assertEqual(len(found), 2, found)
+        self.assertEqual(found[1][-1][2], "exit status 0", found)
 
     def test_runs_started_at_once_append_whole_records(self):
         path = self.log_path()
