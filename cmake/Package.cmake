@@ -76,10 +76,11 @@ endif()
 # SBOM records.
 function(ssip_bracket_argument out_var value)
   # The closing bracket has more "=" than any "]=...=]" in the value, so
-  # the value cannot end it.
+  # the value cannot end it; nor can a value that ends in "]=...=" (as
+  # "Rel]" does), which with the closing bracket's first "]" would.
   set(equals "")
   while(TRUE)
-    string(FIND "${value}" "]${equals}]" at)
+    string(FIND "${value}]" "]${equals}]" at)
     if(at EQUAL -1)
       break()
     endif()

@@ -41,6 +41,7 @@ import types
 import unicodedata
 import unittest
 import zipfile
+import zlib
 
 import pefile
 
@@ -697,9 +698,120 @@ class VerifyRelease(unittest.TestCase):
         return release_zips.pack(tree, os.path.join(directory, os.path.basename(self.signed_zip)),
                                  first=members)
 
+    def rewritten(self, name, change):
+        """The signed zip's records given to change(entries, top) (a list of
+        release_zips.Entry, changed in place) and written again as they are."""
+        entries = release_zips.read_records(self.signed_zip)
+        change(entries, os.path.basename(self.signed_zip).removesuffix(".zip"))
+        directory = os.path.join(self.work, f"{name}-zip")
+        os.makedirs(directory)
+        return release_zips.write_records(
+            os.path.join(directory, os.path.basename(self.signed_zip)), entries)
+
+    def planted_exe(self, row):
+        """What a shape hides as the exe for other readers: a script that
+        would touch row's marker if anything ran it."""
+        return f"#!/bin/sh\ntouch {self.marker(row)}\n".encode()
+
+    def shadowed(self):
+        """A second central directory, reached through ZIP64 records hidden
+        in a comment, holds the genuine files; the regular one a planted exe."""
+        directory = os.path.join(self.work, "zip64-zip")
+        os.makedirs(directory)
+        return release_zips.zip64_shadow(self.signed_zip, self.planted_exe("zip64"), os.path.join(
+            directory, os.path.basename(self.signed_zip)))
+
+    @staticmethod
+    def unicode_path(entry, name):
+        """An Info-ZIP Unicode Path extra field (0x7075) naming `name` added
+        to both headers of `entry`: unzip and bsdtar take it as the name."""
+        data = b"\x01" + struct.pack("<I", zlib.crc32(entry.name)) + name.encode()
+        field = struct.pack("<HH", 0x7075, len(data)) + data
+        entry.local_extra += field
+        entry.central_extra += field
+
+    def renamed_by_unicode_path(self, planted):
+        """The exe's entry named `.orig` by a Unicode Path field; with
+        `planted`, an entry `bin/.d/` holding the planted exe that the field
+        names as the exe."""
+        def change(entries, top):
+            (exe,) = [entry for entry in entries if entry.name == f"{top}/{release_zips.EXE}"
+                      .encode()]
+            self.unicode_path(exe, f"{top}/{release_zips.EXE}.orig")
+            if planted:
+                hidden = release_zips.Entry.stored(f"{top}/bin/.d/",
+                                                   self.planted_exe("unicode-path"))
+                self.unicode_path(hidden, f"{top}/{release_zips.EXE}")
+                entries.append(hidden)
+        return change
+
+    @staticmethod
+    def added(entry):
+        def change(entries, _top):
+            entries.append(entry)
+        return change
+
+    @staticmethod
+    def encrypted(entries, top):
+        """README.md marked encrypted (general-purpose flag bit 0) in both headers."""
+        (readme,) = [entry for entry in entries if entry.name == f"{top}/README.md".encode()]
+        flags = struct.unpack_from("<H", readme.local, 2)[0] | 1
+        readme.local = readme.local[:2] + struct.pack("<H", flags) + readme.local[4:]
+        readme.central = readme.central[:4] + struct.pack("<H", flags) + readme.central[6:]
+
+    def signature_flipped(self, tree):
+        """The signed exe with one byte of its RSA signature changed, and the
+        SBOM made again over it (as whoever changed it would)."""
+        exe = bytearray(signed_build().signed)
+        exe[pe_regions(bytes(exe))["signature value"]] ^= 0x01
+        with open(os.path.join(tree, release_zips.EXE), "wb") as file:
+            file.write(exe)
+        release_zips.remake_sbom(tree, self.build.path)
+
+    def names_package(self, name):
+        """An SBOM change: the compiler's package named `name` wherever named."""
+        def change(document):
+            package = self.compiler_package(document)
+            named = f"pkg:deb/debian/{package['name']}@"
+            for each in document["packages"]:
+                for reference in each.get("externalRefs", []):
+                    reference["referenceLocator"] = reference["referenceLocator"].replace(
+                        named, f"pkg:deb/debian/{name}@")
+        return change
+
+    def held_only_by(self, rebuild, branch):
+        """A copy of the kept rebuild `rebuild` whose sources' clone holds
+        the commit on `branch` alone, or (None) holds it on no branch or tag
+        at all: --rebuild's arguments."""
+        index = len(os.listdir(self.work))
+        bare = os.path.join(self.work, f"holder-{index}.git")
+        clone = os.path.join(self.work, f"holder-{index}")
+        subprocess.run(["git", "init", "--quiet", "--bare", bare], check=True)
+        subprocess.run(["git", "-C", bare, "fetch", "--quiet", "--no-tags", self.source,
+                        f"{self.commit}:refs/heads/{branch or 'deleted'}"], check=True)
+        subprocess.run(["git", "clone", "--quiet", "--no-local", "--no-checkout", bare, clone],
+                       check=True)
+        if branch is None:
+            refs = subprocess.run(["git", "-C", clone, "for-each-ref", "--format=%(refname)"],
+                                  capture_output=True, text=True, check=True).stdout.split()
+            for ref in refs:
+                subprocess.run(["git", "-C", clone, "update-ref", "-d", "--no-deref", ref],
+                               check=True)
+        copy = os.path.join(self.work, f"rebuild-{index}")
+        shutil.copytree(rebuild, copy, symlinks=True)
+        cache = os.path.join(copy, "CMakeCache.txt")
+        with open(cache, encoding="utf-8") as file:
+            text = file.read()
+        with open(cache, "w", encoding="utf-8") as file:
+            file.write(re.sub(r"^CMAKE_HOME_DIRECTORY:INTERNAL=.*$",
+                              lambda _: f"CMAKE_HOME_DIRECTORY:INTERNAL={clone}", text,
+                              flags=re.M))
+        return ["--rebuild", copy]
+
     def rows(self):
         """(name, zip, arguments, status, texts, how far: "builds", "kept"
-        (compares with the first row's rebuild), "clones" or None)"""
+        (compares with the first row's rebuild), "clones" or None); arguments
+        may be a function of the first row's rebuild that gives them."""
         signed = os.path.basename(self.signed_zip)
         top = signed.removesuffix(".zip")
         held = f"(tag {RELEASE_TAG}, branch {RELEASE_BRANCH})"
@@ -713,7 +825,8 @@ class VerifyRelease(unittest.TestCase):
               "THIRD-PARTY-NOTICES.txt, deploy/SetStaticIp.dsc.ps1, deploy/ansible-tasks.yml, "
               "deploy/intune-detect.ps1, deploy/intune-remediate.ps1, "
               "deploy/intune-uninstall.ps1, deploy/register-tasks.ps1, deploy/startup.cmd, "
-              "set-static-ip.spdx.json are the rebuild's"], "builds"),
+              "set-static-ip.spdx.json are the rebuild's; the zip is "
+              "the one the source builds, byte for byte"], "builds"),
             ("unsigned zip", lambda: self.unsigned_zip, [], 0,
              [f"bin/set-static-ip.exe (unsigned) is the build of commit {self.commit} {held} "
               "byte for byte"], "kept"),
@@ -721,6 +834,25 @@ class VerifyRelease(unittest.TestCase):
              [f"bin/set-static-ip.exe is not the build of commit {self.commit}: 1 byte "
               "differs, the first at offset", "(in .text), and so does the PE checksum"],
              "kept"),
+            ("a second central directory reached through ZIP64 records hidden in a comment",
+             self.shadowed, [], 1,
+             [f"{signed} is not the zip its source builds: the zip's framing differs from the "
+              "rebuild's, first in the central directory's entry of "], "kept"),
+            ("a Unicode Path extra field naming the exe another name",
+             lambda: self.rewritten("unicode-name", self.renamed_by_unicode_path(False)), [], 1,
+             [f"{signed} is not the zip its source builds: the zip's framing differs from the "
+              f"rebuild's, first in the local header of {top}/bin/set-static-ip.exe"], "kept"),
+            ("a signature with one byte flipped",
+             lambda: self.variant("signature-flipped", self.signature_flipped), [], 1,
+             [f"bin/set-static-ip.exe: its signature does not verify against the certificate "
+              f'it carries, "CN={SIGNER}": openssl pkeyutl -verify says ', "so no signer is "
+              "named"], "kept"),
+            ("the only branch holding the commit named with U+00A0",
+             lambda: self.signed_zip, lambda rebuild: self.held_only_by(rebuild, "pr-42\u00a0main"),
+             0, [f"{self.commit} (branch pr-42\\xa0main) byte for byte"], "kept"),
+            ("--rebuild whose clone holds the commit on no branch or tag",
+             lambda: self.signed_zip, lambda rebuild: self.held_only_by(rebuild, None), 5,
+             ["no branch or tag of its sources' clone", f"holds commit {self.commit}"], None),
             ("renamed to another variant's name",
              lambda: self.variant("renamed", zip_name=self.other_name), [], 3,
              [f"the zip is named {self.other_name}, the SBOM's settings make it {signed} "
@@ -770,6 +902,39 @@ class VerifyRelease(unittest.TestCase):
              [f"{self.compiler}: the release was built with ",
               f"({self.foreign_architecture}), this machine has ",
               f"({self.compiler_architecture})", "nothing was built"], None),
+            ("a Unicode Path extra field naming a folder's data the exe",
+             lambda: self.rewritten("unicode-path", self.renamed_by_unicode_path(True)), [], 2,
+             [f"{top}/bin/.d/ in {signed} is a folder that holds "], None),
+            ("a folder entry holding data",
+             lambda: self.rewritten("folder-data", self.added(release_zips.Entry.stored(
+                 f"{top}/bin/x/", self.planted_exe("folder-data") + bytes(1024)))), [], 2,
+             [f"{top}/bin/x/ in {signed} is a folder that holds "
+              f"{len(self.planted_exe('folder-data')) + 1024} bytes"], None),
+            ("a folder entry outside the zip's folder",
+             lambda: self.rewritten("folder-outside", self.added(
+                 release_zips.Entry.stored("../x/", b""))), [], 2,
+             [f"../x/ in {signed} is no plain path below the zip's folder"], None),
+            ("an encrypted member",
+             lambda: self.rewritten("encrypted", self.encrypted), [], 2,
+             [f"{top}/README.md in {signed} is encrypted"], None),
+            *[(f"a build type CMake cannot take as a value: {build_type}",
+               lambda build_type=build_type: self.variant(
+                   "rel-bracket", sbom=self.records(CMAKE_BUILD_TYPE=build_type)), [], 2,
+               [f"CMAKE_BUILD_TYPE is {build_type!r}: a release build's is 'Release'"], None)
+              for build_type in ("Rel]",)],
+            *[(f"an SBOM package named {name}",
+               lambda name=name, index=index: self.variant(
+                   f"package-{index}", sbom=self.names_package(name)), [], 2,
+               [f"'{name}': not a Debian package name", "nothing was looked up"], None)
+              for index, name in enumerate(("--admindir=/x", "*"))],
+            *[(f"{setting} with a tail", lambda setting=setting, tail=tail: self.variant(
+                f"tail-{setting}", sbom=self.records(
+                    **{setting: self.values[setting] + tail})), [], 2,
+               [f"{setting} is '{self.values[setting] + tail}': {why}"], None)
+              for setting, tail, why in (
+                  ("SET_STATIC_IP_TARGET_MAC", ":00", "not six bytes"),
+                  ("SET_STATIC_IP_ADDRESS", ".1", "not four decimal numbers"),
+                  ("SET_STATIC_IP_MASK", ".0", "not a subnet mask"))],
             ("two members of one name, a changed exe first",
              lambda: self.with_members("twice", [(release_zips.EXE, self.changed_exe())]), [],
              2, [f"{top}/bin/set-static-ip.exe is in {signed} twice"], None),
@@ -816,6 +981,10 @@ class VerifyRelease(unittest.TestCase):
             # the build type; None: recorded as it is, else the refusal
             (self.planted_build_type("sbom-step"), None),
             ('Release ) ]=] ]] ${CMAKE_COMMAND} $ENV{HOME} @SSIP_PYTHON@ ;x \\ "', None),
+            # Ending as the closing bracket would begin: "]", or "]=" when
+            # the value's "]]" calls for a bracket with one "=".
+            ("Rel]", None),
+            ("Release ]] ]=", None),
             ("Release\nCMAKE_CXX_COMPILER_LAUNCHER=/usr/bin/touch", "holds a line break"),
             ("\nRelease", "holds a line break"),
         ]
@@ -931,7 +1100,11 @@ class VerifyRelease(unittest.TestCase):
         rebuild = None
         for name, make, arguments, status, texts, reach in self.rows():
             with self.subTest(row=name):
-                if reach == "kept":
+                if callable(arguments):
+                    # Its own --rebuild, made from the first row's.
+                    self.assertIsNotNone(rebuild, "the first row kept no rebuild")
+                    arguments = arguments(rebuild)
+                elif reach == "kept":
                     self.assertIsNotNone(rebuild, "the first row kept no rebuild")
                     arguments = [*arguments, "--rebuild", rebuild]
                 completed = subprocess.run([verify_release, *arguments, make()],
