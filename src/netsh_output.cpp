@@ -71,9 +71,20 @@ std::string netsh_failure_report(std::string_view name, std::uint32_t status, st
         return report;
     }
     report += ":\n";
-    if (!shown.empty()) {
-        report += shown;
-        report += '\n';
+    // netsh's words may repeat the adapter's name, and a name can carry
+    // terminal escapes or bidirectional controls: each line is shown as the
+    // record shows it, with its own line end kept.
+    std::string_view rest = shown;
+    while (!rest.empty()) {
+        const std::size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        const bool crlf = !line.empty() && line.back() == '\r';
+        if (crlf) {
+            line.remove_suffix(1);
+        }
+        report += one_line_text(line);
+        report += crlf ? "\r\n" : "\n";
     }
     if (dropped) {
         report += left_out_line(out_dropped, err_dropped);

@@ -86,6 +86,25 @@ TEST(TrimBlankLines, DropsBlankLinesAtEitherEndOnly) {
 
 // ---- The report ------------------------------------------------------------------
 
+// netsh's words can hold the adapter's name ("The interface <name> ..."), so
+// a name made to move the cursor or turn the text round would reach the
+// administrator's console through them. Each line is shown as the record
+// shows it; the line ends between them stay as netsh wrote them.
+TEST(NetshFailureReport, ShowsControlAndFormatCharactersInNetshsWords) {
+    const std::string head = "set-static-ip: netsh failed for adapter \"LAN\" with exit status 1";
+    const std::vector<std::pair<std::string, std::string>> table = {
+        {"plain\r\nsecond\r\n", "plain\r\nsecond\n"},
+        {"no carriage return\nhere", "no carriage return\nhere\n"},
+        {"name \x1b[2J here\r\nnext", "name <U+001B>[2J here\r\nnext\n"},
+        {"right \xe2\x80\xae to left\r\n", "right <U+202E> to left\n"},
+        {"a\rb\r\nc", "a<U+000D>b\r\nc\n"},
+        {"first\r\n\r\nafter a blank line", "first\r\n\r\nafter a blank line\n"},
+    };
+    for (const auto& [words, shown] : table) {
+        EXPECT_EQ(netsh_failure_report("LAN", 1, words, 0, 0), head + ":\n" + shown) << words;
+    }
+}
+
 TEST(NetshFailureReport, NamesTheStreamsThatLostBytes) {
     const std::string head = "set-static-ip: netsh failed for adapter \"LAN\" with exit status 1";
     EXPECT_EQ(netsh_failure_report("LAN", 1, "x", 0, 0), head + ":\nx\n");
