@@ -13,9 +13,9 @@
 # anything is left to undo (--check --undo). Exit 0: nothing left; 1: the undo
 # was refused, not confirmed, or left something; 101, 160 as the tool's. It
 # exits 1, with a line that says why, and runs nothing when the exe is
-# missing or older than 2.0.0. Run it before the exe and its tasks are
-# removed. --undo comes with 2.1.0: 2.0.0 refuses it with 160 and changes
-# nothing.
+# missing or older than 2.1.0. Run it before the exe and its tasks are
+# removed. --undo comes with 2.1.0 (2.0.0 would refuse it with 160 and change
+# nothing).
 
 $exe = Join-Path $env:ProgramW6432 'set-static-ip\set-static-ip.exe'
 $log = @('--log', "$env:SystemRoot\Logs\set-static-ip.log")
@@ -27,8 +27,8 @@ if (-not (Test-Path -LiteralPath $exe -PathType Leaf)) {
 }
 $version = $null
 try { $version = [version](Get-Item -LiteralPath $exe).VersionInfo.FileVersion } catch { }
-if (-not $version -or $version -lt [version]'2.0.0') {
-    Write-Output "set-static-ip: $exe is version '$version'; this needs 2.0.0 or later"
+if (-not $version -or $version -lt [version]'2.1.0') {
+    Write-Output "set-static-ip: $exe is version '$version'; this needs 2.1.0 or later"
     exit 1
 }
 

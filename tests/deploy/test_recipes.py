@@ -101,25 +101,36 @@ class PowerShellRecipes(unittest.TestCase):
     """The version guard of each PowerShell recipe, statement by statement:
     the same four steps, in order, before the first call."""
 
-    GUARD = [
-        # A missing exe: a message and a failure.
-        re.compile(r"if \(-not \(Test-Path -LiteralPath \$exe -PathType Leaf\)\) \{\s*"
-                   r"(Write-Output|\[Console\]::Error\.WriteLine\(|throw)\s*\(?\"set-static-ip: "
-                   r"\$exe is not there\"\)?\s*(exit 1\s*)?\}"),
-        # The version, $null when it cannot be read or parsed.
-        re.compile(r"\$version = \$null\s*try \{ \$version = \[version\]\(Get-Item -LiteralPath "
-                   r"\$exe\)\.VersionInfo\.FileVersion \} catch \{ \}"),
-        # Below 2.0.0 or unreadable: refused.
-        re.compile(r"if \(-not \$version -or \$version -lt \[version\]'2\.0\.0'\) \{[^}]*"
-                   r"needs 2\.0\.0 or later"),
-    ]
+    # The oldest version each recipe runs with arguments: --undo, all the
+    # uninstall script does, comes with 2.1.0 (2.0.0 refuses it with 160).
+    MINIMUM = {"intune-uninstall.ps1": "2.1.0"}
+
+    @classmethod
+    def minimum(cls, name):
+        return re.escape(cls.MINIMUM.get(name, "2.0.0"))
+
+    @classmethod
+    def guard(cls, name):
+        least = cls.minimum(name)
+        return [
+            # A missing exe: a message and a failure.
+            re.compile(r"if \(-not \(Test-Path -LiteralPath \$exe -PathType Leaf\)\) \{\s*"
+                       r"(Write-Output|\[Console\]::Error\.WriteLine\(|throw)\s*\(?\"set-static-ip: "
+                       r"\$exe is not there\"\)?\s*(exit 1\s*)?\}"),
+            # The version, $null when it cannot be read or parsed.
+            re.compile(r"\$version = \$null\s*try \{ \$version = \[version\]\(Get-Item -LiteralPath "
+                       r"\$exe\)\.VersionInfo\.FileVersion \} catch \{ \}"),
+            # Below the minimum or unreadable: refused.
+            re.compile(rf"if \(-not \$version -or \$version -lt \[version\]'{least}'\) \{{[^}}]*"
+                       rf"needs {least} or later"),
+        ]
 
     def test_each_guards_in_order_before_calling(self):
         for name in POWERSHELL:
             with self.subTest(name):
                 code = code_of(name)
                 at = 0
-                for step in self.GUARD:
+                for step in self.guard(name):
                     found = step.search(code, at)
                     self.assertTrue(found, f"no {step.pattern!r} after offset {at}")
                     at = found.end()
@@ -132,9 +143,10 @@ class PowerShellRecipes(unittest.TestCase):
                      "register-tasks.ps1"):
             with self.subTest(name):
                 code = code_of(name)
-                refusal = re.search(r"-lt \[version\]'2\.0\.0'\) \{(?P<body>[^}]*)\}", code)
+                least = self.minimum(name)
+                refusal = re.search(rf"-lt \[version\]'{least}'\) \{{(?P<body>[^}}]*)\}}", code)
                 self.assertTrue(refusal)
-                self.assertRegex(refusal.group("body"), r"needs 2\.0\.0 or later[^\n]*\n\s*exit 1")
+                self.assertRegex(refusal.group("body"), rf"needs {least} or later[^\n]*\n\s*exit 1")
 
     def test_the_configuration_test_returns_false_below_two(self):
         code = code_of("SetStaticIp.dsc.ps1")
