@@ -232,6 +232,22 @@ TEST(IfNeeded, ChangesOnlyWhatNeedsIt) {
     EXPECT_THAT(appended[0], HasSubstr(" confirmed \"New\": "));
 }
 
+// Without link, --if-needed judges what the adapter stores: an adapter a
+// run left storing the address gets no netsh again, one that only lists it
+// does.
+TEST(IfNeeded, WithoutLinkWhatIsStoredCounts) {
+    FakePlatform platform;
+    platform.adapters = {
+        testing::storing(adapter("Stored", target), testing::stored_static()),
+        testing::storing(testing::as_set(adapter("Listed", target)), std::nullopt),
+        testing::storing(adapter("Dhcp", target, {testing::wanted_address()}),
+                         testing::stored_dhcp()),
+    };
+    EXPECT_TRUE(run_scan(platform, nullptr, {true, std::nullopt}));
+    EXPECT_THAT(platform.entries_with_prefix("run "),
+                ElementsAre(run_for("Listed"), run_for("Dhcp")));
+}
+
 TEST(IfNeeded, WithEveryAdapterRightListsOnceAndStartsNothing) {
     FakePlatform platform;
     platform.adapters = {testing::as_set(adapter("Done", target)),
