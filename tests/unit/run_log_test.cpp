@@ -142,9 +142,12 @@ void neither_changed(FakePlatform& platform) {
 void refused_once(FakePlatform& platform) {
     two_matches_with_addresses(platform);
     int runs = 0;
-    platform.on_run = [runs](const std::string&, const std::string&) mutable {
-        return ++runs == 1 ? child_result(1, "\r\n" + elevation + "\r\n\r\n", "second\r\n")
-                           : child_result(0, "Ok.\r\n");
+    platform.on_run = [&platform, runs](const std::string&, const std::string&) mutable {
+        if (++runs == 1) {
+            return child_result(1, "\r\n" + elevation + "\r\n\r\n", "second\r\n");
+        }
+        platform.adapters[2].stored = testing::stored_static();
+        return child_result(0, "Ok.\r\n");
     };
 }
 
@@ -154,6 +157,11 @@ const std::string wanted =
 // U+202E RIGHT-TO-LEFT OVERRIDE, ESC and U+200B ZERO WIDTH SPACE.
 const std::string odd_name = "lan\u202Egol\x1b[2J\u200B";
 const std::string odd_name_shown = "lan<U+202E>gol<U+001B>[2J<U+200B>";
+
+// What the record says of an adapter without link that stores the address.
+const std::string stored_ours = "stored static " + std::string(settings::static_ip) + " " +
+                                std::string(settings::subnet_mask) +
+                                "; takes effect once it is connected";
 
 const std::vector<std::string> two_matches = {
     "match \"Ethernet 2\" has IPv4 10.1.2.3/24, 169.254.7.1/16",
@@ -185,16 +193,13 @@ INSTANTIATE_TEST_SUITE_P(
              "match \"Dock<U+0009>LAN\" has no IPv4 address, DHCP on",
              "not confirmed \"Ethernet 2\": has IPv4 10.1.2.3/24, 169.254.7.1/16",
              "not confirmed \"Dock<U+0009>LAN\": has no IPv4 address, DHCP on", "exit status 1"}},
-        RecordCase{"NotConnected",
-                   {},
-                   two_matches_with_addresses,
-                   0,
-                   then(two_matches, {"not connected \"Ethernet 2\": has IPv4 10.1.2.3/24, "
-                                      "169.254.7.1/16; the address takes effect once it is "
-                                      "connected",
-                                      "not connected \"Dock<U+0009>LAN\": has no IPv4 address; "
-                                      "the address takes effect once it is connected",
-                                      "exit status 0"})},
+        RecordCase{
+            "NotConnected",
+            {},
+            two_matches_with_addresses,
+            0,
+            then(two_matches, {"confirmed \"Ethernet 2\": " + stored_ours,
+                               "confirmed \"Dock<U+0009>LAN\": " + stored_ours, "exit status 0"})},
         RecordCase{
             "RefusedByNetsh",
             {},
@@ -202,9 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
             1,
             then(two_matches, {"netsh refused the change for \"Ethernet 2\" with exit status 1",
                                "netsh: " + elevation, "netsh: second",
-                               "not connected \"Dock<U+0009>LAN\": has no IPv4 address; the "
-                               "address takes effect once it is connected",
-                               "exit status 1"})},
+                               "confirmed \"Dock<U+0009>LAN\": " + stored_ours, "exit status 1"})},
         RecordCase{"NoMatch",
                    {},
                    [](FakePlatform& platform) {
@@ -248,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{"Check",
                    {"/Check"},
                    [](FakePlatform& platform) {
-                       two_matches_with_addresses(platform);
+                       two_connected_matches(platform);
                        platform.adapters[1] = testing::as_set(platform.adapters[1]);
                    },
                    1,
