@@ -55,8 +55,8 @@ bool check_undo(Platform& platform, RunLog* log, const Listing& listing) {
         const bool set = set_by_this_tool(adapter);
         ours += set ? 1 : 0;
         const std::string holds = held_text(adapter);
-        report += joined({set ? "set by this tool \"" : "not set by this tool \"", adapter.name,
-                          "\" ", holds, "\n"});
+        report += joined({set ? "set by this tool \"" : "not set by this tool \"",
+                          one_line_text(adapter.name), "\" ", holds, "\n"});
         if (log) {
             log->undo_judged(adapter.name, set, holds);
         }

@@ -36,8 +36,9 @@ std::optional<AdapterEntry> still_the_match(Platform& platform, const AdapterEnt
     if (now && is_target(*now)) {
         return now;
     }
-    platform.write_stderr(joined({"set-static-ip: \"", match.name, "\" is no longer listed with ",
-                                  settings::target_mac, "; left alone\n"}));
+    platform.write_stderr(
+        joined({"set-static-ip: \"", one_line_text(match.name), "\" is no longer listed with ",
+                settings::target_mac, "; left alone\n"}));
     if (log) {
         log->no_longer_listed(match.name);
     }

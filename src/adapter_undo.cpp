@@ -36,8 +36,9 @@ bool undo_one(Platform& platform, const AdapterEntry& match, RunLog* log) {
         log->undone(now->name, back, why);
     }
     if (!back) {
-        platform.write_stderr(joined({"set-static-ip: netsh exited 0, but \"", now->name,
-                                      "\" is not back on DHCP: ", why, "\n"}));
+        platform.write_stderr(
+            joined({"set-static-ip: netsh exited 0, but \"", one_line_text(now->name),
+                    "\" is not back on DHCP: ", why, "\n"}));
     }
     return back;
 }

@@ -172,6 +172,7 @@ void RunLog::undo_judged(std::string_view name, bool set_by_this_tool, std::stri
 }
 
 void RunLog::undone(std::string_view name, bool back_on_dhcp, std::string_view why) {
+    netsh_ran_ = true;
     add_line({back_on_dhcp ? "back on DHCP \"" : "not back on DHCP \"", one_line_text(name),
               "\": ", one_line_text(why)});
 }

@@ -135,7 +135,7 @@ TEST(Scan, AMatchNoLongerListedWithTheAddressIsLeftAlone) {
         EXPECT_THAT(platform.entries_with_prefix("stderr "),
                     ElementsAre("set-static-ip: \"Second\" is no longer listed with " + target +
                                 "; left alone\n"));
-        EXPECT_THAT(platform.entries_with_prefix("append ").at(0),
+        EXPECT_THAT(platform.entries_with_prefix("append ").at(1),
                     HasSubstr(" left alone \"Second\": no longer listed with " + target + "\n"));
     }
 }

@@ -125,10 +125,11 @@ TEST_P(Undo, TakesBackOnlyWhatARunSet) {
         EXPECT_THAT(platform.entries_with_prefix("run "), IsEmpty());
     }
     const std::vector<std::string> appended = platform.entries_with_prefix("append ");
-    ASSERT_EQ(appended.size(), 1u);
-    EXPECT_THAT(appended[0], HasSubstr(" " + c.record + "\n"));
+    // The start, then the rest.
+    ASSERT_EQ(appended.size(), 2u);
+    EXPECT_THAT(appended[1], HasSubstr(" " + c.record + "\n"));
     // Nothing but the match is ever judged or changed.
-    EXPECT_THAT(appended[0], ::testing::Not(HasSubstr("Wi-Fi\":")));
+    EXPECT_THAT(appended[1], ::testing::Not(HasSubstr("Wi-Fi\":")));
     const std::vector<std::string> errors = platform.entries_with_prefix("stderr ");
     if (c.report.empty()) {
         EXPECT_THAT(errors, IsEmpty());
@@ -357,7 +358,7 @@ TEST(UndoArguments, TheRecordSaysUndo) {
         with_log.insert(with_log.end(), {"--log", "x.log"});
         run_tool(platform, with_log);
         const std::vector<std::string> appended = platform.entries_with_prefix("append ");
-        ASSERT_EQ(appended.size(), 1u);
+        ASSERT_EQ(appended.size(), 2u);
         EXPECT_THAT(appended[0].substr(0, appended[0].find('\n') + 1), ::testing::EndsWith(title));
     }
 }

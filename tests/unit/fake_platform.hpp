@@ -33,6 +33,9 @@ class FakePlatform : public Platform {
     std::vector<AdapterEntry> adapters;
     std::function<void()> on_list;
     std::vector<std::vector<AdapterEntry>> listings;
+    // Runs before each look at one adapter (adapter_by_luid) and may throw,
+    // as on_list does for a listing.
+    std::function<void()> on_look;
 
     // The clock: pause_ms() moves it on, and nothing else does.
     std::uint64_t now_ms = 1000;
@@ -101,6 +104,9 @@ class FakePlatform : public Platform {
     // next of `listings` as a listing does.
     std::optional<AdapterEntry> adapter_by_luid(std::uint64_t luid) override {
         log.push_back("look " + std::to_string(luid));
+        if (on_look) {
+            on_look();
+        }
         next_listing();
         for (const AdapterEntry& entry : adapters) {
             if (entry.luid == luid) {

@@ -295,13 +295,14 @@ INSTANTIATE_TEST_SUITE_P(
                    {"match \"" + odd_name_shown + "\" has no IPv4 address",
                     "netsh refused the change for \"" + odd_name_shown + "\" with exit status 1",
                     "netsh: refused", "exit status 1"}},
-        RecordCase{"NameShownWhenChecked",
-                   {"--check"},
-                   [](FakePlatform& platform) { platform.adapters = {adapter(odd_name, target)}; },
-                   1,
-                   {"match \"" + odd_name_shown + "\" has no IPv4 address",
-                    "differs \"" + odd_name_shown + "\": has no IPv4 address", "exit status 1"},
-                   "check, nothing is changed"},
+        RecordCase{
+            "NameShownWhenChecked",
+            {"--check"},
+            [](FakePlatform& platform) { platform.adapters = {adapter(odd_name, target)}; },
+            1,
+            {"match \"" + odd_name_shown + "\" has no IPv4 address",
+             "differs \"" + odd_name_shown + "\": not connected; stores nothing", "exit status 1"},
+            "check, nothing is changed"},
         RecordCase{
             "WaitedInVain",
             {"--wait=2"},
@@ -533,7 +534,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [](FakePlatform& p) {
                         p.adapters[0].connected = true;
                         p.on_run = [&p](const std::string&, const std::string&) {
-                            p.on_list = [] { throw Failure("failed to list network adapters"); };
+                            p.on_look = [] { throw Failure("failed to look at the adapter"); };
                             return ChildResult{};
                         };
                     },
@@ -550,7 +551,14 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--if-needed"},
                     [](FakePlatform& p) { p.adapters[0] = testing::as_set(p.adapters[0]); },
                     101,
-                    0}),
+                    0},
+        // An undo changes the network as a run does.
+        LostEndCase{"UndoMade",
+                    {"--undo"},
+                    [](FakePlatform& p) { p.adapters[0] = testing::as_set(p.adapters[0]); },
+                    1,
+                    1},
+        LostEndCase{"NothingToUndo", {"--undo"}, [](FakePlatform&) {}, 101, 0}),
     [](const auto& info) { return info.param.label; });
 
 TEST(IsoTime, IsTheUtcTimeToTheSecondWithLeadingZeros) {

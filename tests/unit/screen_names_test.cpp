@@ -31,12 +31,16 @@ std::string announcement() {
            std::string(settings::static_ip) + " " + std::string(settings::subnet_mask) + " \n";
 }
 
+std::string undo_announcement() {
+    return "netsh interface ipv4 set address name=\"" + raw_name + "\" dhcp\n";
+}
+
 // Everything `platform` was given to show on standard output or standard
 // error, the announcement lines left out.
 std::string screens(const FakePlatform& platform) {
     std::string text;
     for (const std::string& written : platform.entries_with_prefix("write ")) {
-        if (written != announcement()) {
+        if (written != announcement() && written != undo_announcement()) {
             text += written;
         }
     }
@@ -63,7 +67,8 @@ class Screens : public ::testing::TestWithParam<ScreenCase> {};
 TEST_P(Screens, ShowControlAndFormatCharactersInANameByTheirNumbers) {
     const ScreenCase& c = GetParam();
     FakePlatform platform;
-    platform.adapters = {adapter(raw_name, target, {{"10.1.2.3", 24}})};
+    // Connected, so that --check and the confirmation judge what it has.
+    platform.adapters = {testing::connected(adapter(raw_name, target, {{"10.1.2.3", 24}}))};
     c.set_up(platform);
     EXPECT_EQ(run_tool(platform, c.args), c.status);
     const std::string shown = screens(platform);
@@ -113,9 +118,36 @@ INSTANTIATE_TEST_SUITE_P(
                    "set-static-ip: netsh failed for adapter \"" + shown_name + "\" with exit"},
         ScreenCase{"NotTaken",
                    {},
-                   [](FakePlatform& platform) { platform.adapters[0].connected = true; },
+                   [](FakePlatform&) {},
                    1,
-                   "set-static-ip: netsh exited 0, but \"" + shown_name + "\" does not hold "}),
+                   "set-static-ip: netsh exited 0, but \"" + shown_name + "\" does not hold "},
+        ScreenCase{"CheckUndo",
+                   {"--check", "--undo"},
+                   [](FakePlatform& platform) {
+                       platform.adapters[0] = testing::as_set(platform.adapters[0]);
+                   },
+                   1,
+                   "set by this tool \"" + shown_name + "\" "},
+        ScreenCase{"UndoNotTaken",
+                   {"--undo"},
+                   [](FakePlatform& platform) {
+                       platform.adapters[0] = testing::as_set(platform.adapters[0]);
+                       // netsh exits 0 and changes nothing.
+                       platform.on_run = [](const std::string&, const std::string&) {
+                           return ChildResult{};
+                       };
+                   },
+                   1,
+                   "set-static-ip: netsh exited 0, but \"" + shown_name + "\" is not back on DHCP"},
+        ScreenCase{"GoneBeforeNetsh",
+                   {},
+                   [](FakePlatform& platform) {
+                       platform.on_look = [&platform] {
+                           platform.adapters[0].mac = testing::near_miss_mac();
+                       };
+                   },
+                   1,
+                   "set-static-ip: \"" + shown_name + "\" is no longer listed with "}),
     [](const auto& info) { return info.param.label; });
 
 TEST(Screens, TheAnnouncementKeepsTheNameAsItIs) {
