@@ -1,0 +1,81 @@
+// SPDX-FileCopyrightText: 2026 The set-static-ip developers
+// SPDX-License-Identifier: MIT
+//
+// What the deploy recipes' stand-ins share: appending one line to the file
+// that DEPLOY_TEST_LOG names, and reading a file's FileVersion from its
+// version resource, as Windows Explorer and PowerShell's VersionInfo do.
+
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace deploy_test {
+
+// UTF-8 of `text`, for the log.
+inline std::string utf8(const std::wstring& text) {
+    if (text.empty()) {
+        return {};
+    }
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                         nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size,
+                        nullptr, nullptr);
+    return out;
+}
+
+// Appends `line` and a line break to DEPLOY_TEST_LOG (nothing when unset).
+inline void log_line(const std::wstring& line) {
+    wchar_t log[MAX_PATH] = {};
+    if (GetEnvironmentVariableW(L"DEPLOY_TEST_LOG", log, MAX_PATH) == 0) {
+        return;
+    }
+    const HANDLE file =
+        CreateFileW(log, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    const std::string text = utf8(line) + "\n";
+    DWORD written = 0;
+    WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+// The FileVersion string of `path`'s version resource, in its first
+// translation; nothing when the file has none.
+inline std::optional<std::wstring> file_version(const std::wstring& path) {
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
+    if (size == 0) {
+        return std::nullopt;
+    }
+    std::vector<unsigned char> data(size);
+    if (!GetFileVersionInfoW(path.c_str(), 0, size, data.data())) {
+        return std::nullopt;
+    }
+    struct Translation {
+        WORD language;
+        WORD code_page;
+    };
+    void* found = nullptr;
+    UINT length = 0;
+    if (!VerQueryValueW(data.data(), L"\\VarFileInfo\\Translation", &found, &length) ||
+        length < sizeof(Translation)) {
+        return std::nullopt;
+    }
+    const auto* translation = static_cast<const Translation*>(found);
+    wchar_t key[64] = {};
+    wsprintfW(key, L"\\StringFileInfo\\%04x%04x\\FileVersion", translation->language,
+              translation->code_page);
+    if (!VerQueryValueW(data.data(), key, &found, &length) || length == 0) {
+        return std::nullopt;
+    }
+    return std::wstring(static_cast<const wchar_t*>(found));
+}
+
+}  // namespace deploy_test
