@@ -1,0 +1,211 @@
+#!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The set-static-ip developers
+# SPDX-License-Identifier: MIT
+"""deploy/ansible-tasks.yml run by Debian's ansible-playbook on this machine,
+with the Windows modules it names played by stand-ins (there is no Windows
+here, nor the ansible.windows collection):
+
+- ansible.windows.win_powershell, asked for the exe's version, answers with
+  the real FileVersion of the file (a tool stand-in built with that version
+  resource), or `missing` when there is none, as the task's script does;
+- ansible.windows.win_command records its argv and answers with the status
+  the case gives for those arguments, and, as the real module, does nothing
+  in check mode.
+
+So the tasks' own logic runs for real: the version guard, which task runs
+after which status, what counts as changed or failed, check mode.
+
+    test_ansible.py --tasks deploy/ansible-tasks.yml --standin VERSION=EXE ... --work DIR
+"""
+
+import argparse
+import json
+import os
+import shutil
+import subprocess
+import sys
+import unittest
+
+OPTIONS = None
+TIMEOUT = 120
+
+WIN_POWERSHELL = r'''#!/usr/bin/python3
+# The stand-in for ansible.windows.win_powershell: the FileVersion of
+# parameters.Path (read from its version resource), or "missing".
+import os
+import pefile
+from ansible.module_utils.basic import AnsibleModule
+
+def file_version(path):
+    image = pefile.PE(path, fast_load=True)
+    image.parse_data_directories(
+        directories=[pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_RESOURCE"]])
+    for info in getattr(image, "FileInfo", []):
+        for entry in info:
+            for table in getattr(entry, "StringTable", []):
+                if b"FileVersion" in table.entries:
+                    return table.entries[b"FileVersion"].decode()
+    return ""
+
+module = AnsibleModule(argument_spec={"script": {"type": "str", "required": True},
+                                      "parameters": {"type": "dict", "default": {}}},
+                       supports_check_mode=False)
+path = module.params["parameters"]["Path"]
+result = file_version(path) if os.path.isfile(path) else "missing"
+module.exit_json(changed=False, result=result)
+'''
+
+WIN_COMMAND = r'''#!/usr/bin/python3
+# The stand-in for ansible.windows.win_command: records argv, answers with
+# the status DEPLOY_TEST_STATUSES gives its arguments (joined by spaces).
+import json
+import os
+from ansible.module_utils.basic import AnsibleModule
+
+module = AnsibleModule(argument_spec={"argv": {"type": "list", "elements": "str"}},
+                       supports_check_mode=False)
+argv = module.params["argv"]
+with open(os.environ["DEPLOY_TEST_LOG"], "a", encoding="utf-8") as log:
+    log.write(json.dumps(argv) + "\n")
+rc = json.loads(os.environ["DEPLOY_TEST_STATUSES"])[" ".join(argv[1:])]
+module.exit_json(changed=True, rc=rc, stdout="", stderr="")
+'''
+
+
+class AnsibleTasks(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.work = os.path.abspath(OPTIONS.work)
+        shutil.rmtree(cls.work, ignore_errors=True)
+        modules = os.path.join(cls.work, "collections", "ansible_collections", "ansible",
+                               "windows", "plugins", "modules")
+        os.makedirs(modules)
+        for name, text in (("win_powershell.py", WIN_POWERSHELL), ("win_command.py", WIN_COMMAND)):
+            with open(os.path.join(modules, name), "w", encoding="utf-8") as file:
+                file.write(text)
+        with open(os.path.join(modules, "..", "..", "galaxy.yml"), "w", encoding="utf-8") as file:
+            file.write("namespace: ansible\nname: windows\nversion: 0.0.0\n")
+        cls.log = os.path.join(cls.work, "calls.jsonl")
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.work, ignore_errors=True)
+
+    def playbook(self, variables):
+        path = os.path.join(self.work, "playbook.yml")
+        with open(path, "w", encoding="utf-8") as file:
+            json.dump([{"hosts": "localhost", "connection": "local", "gather_facts": False,
+                        "tasks": [{"ansible.builtin.include_tasks": os.path.abspath(OPTIONS.tasks),
+                                   "vars": variables}]}], file)
+        return path
+
+    def env(self, statuses):
+        return {"PATH": "/usr/bin:/bin", "HOME": self.work, "LANG": "C.UTF-8",
+                "ANSIBLE_COLLECTIONS_PATH": os.path.join(self.work, "collections"),
+                "ANSIBLE_LOCAL_TEMP": os.path.join(self.work, "tmp"),
+                "ANSIBLE_REMOTE_TEMP": os.path.join(self.work, "tmp"),
+                "ANSIBLE_PYTHON_INTERPRETER": "/usr/bin/python3",
+                "ANSIBLE_NOCOLOR": "1", "ANSIBLE_LOCALHOST_WARNING": "0",
+                "ANSIBLE_INVENTORY_UNPARSED_WARNING": "0",
+                "DEPLOY_TEST_LOG": self.log, "DEPLOY_TEST_STATUSES": json.dumps(statuses)}
+
+    def play(self, version="2.0.0", state=None, statuses=None, check_mode=False, exe=None):
+        """Runs the tasks: ansible-playbook's status and output, the
+        commands run and the play's counts of changed and failed tasks."""
+        if os.path.exists(self.log):
+            os.remove(self.log)
+        variables = {"set_static_ip_exe": exe or OPTIONS.standins[version],
+                     "set_static_ip_log": r"C:\Logs\set-static-ip.log"}
+        if state:
+            variables["set_static_ip_state"] = state
+        command = ["ansible-playbook", "-i", "localhost,", self.playbook(variables)]
+        if check_mode:
+            command.append("--check")
+        done = subprocess.run(command, env=self.env(statuses or {}), capture_output=True,
+                              text=True, timeout=TIMEOUT, check=False)
+        calls = []
+        if os.path.exists(self.log):
+            with open(self.log, encoding="utf-8") as file:
+                calls = [" ".join(json.loads(line)[1:]) for line in file]
+        recap = done.stdout[done.stdout.rfind("PLAY RECAP"):]
+        counts = dict(part.split("=") for part in recap.split() if "=" in part)
+        return done.returncode, done.stdout + done.stderr, calls, counts
+
+    def test_it_passes_the_syntax_check(self):
+        done = subprocess.run(["ansible-playbook", "-i", "localhost,", "--syntax-check",
+                               self.playbook({})], env=self.env({}), capture_output=True,
+                              text=True, timeout=TIMEOUT, check=False)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+
+    def test_present_runs_only_when_the_check_says_1(self):
+        run = r"--if-needed --log C:\Logs\set-static-ip.log"
+        cases = [
+            # (check's status, run's status, failed, calls, changed)
+            (0, None, False, ["--check"], "0"),
+            (1, 0, False, ["--check", run], "1"),
+            (1, 1, True, ["--check", run], "0"),
+            (101, None, True, ["--check"], "0"),
+            (160, None, True, ["--check"], "0"),
+        ]
+        for check, status, failed, calls, changed in cases:
+            with self.subTest(check=check, run=status):
+                statuses = {"--check": check, run: status}
+                code, output, made, counts = self.play(statuses=statuses)
+                self.assertEqual(code != 0, failed, output)
+                self.assertEqual(made, calls)
+                self.assertEqual(counts.get("changed"), changed, output)
+
+    def test_absent_undoes_only_when_the_check_says_1(self):
+        undo = r"--undo --log C:\Logs\set-static-ip.log"
+        cases = [(0, None, False, ["--check --undo"]),
+                 (1, 0, False, ["--check --undo", undo]),
+                 (1, 1, True, ["--check --undo", undo]),
+                 (160, None, True, ["--check --undo"])]
+        for check, status, failed, calls in cases:
+            with self.subTest(check=check, undo=status):
+                code, output, made, _ = self.play(state="absent",
+                                                  statuses={"--check --undo": check, undo: status})
+                self.assertEqual(code != 0, failed, output)
+                self.assertEqual(made, calls)
+
+    def test_in_check_mode_only_the_check_runs_and_nothing_changes(self):
+        code, output, made, counts = self.play(statuses={"--check": 1}, check_mode=True)
+        self.assertEqual(code, 0, output)
+        self.assertEqual(made, ["--check"])
+        self.assertEqual(counts.get("changed"), "0", output)
+
+    def test_an_old_unreadable_or_missing_exe_fails_before_any_call(self):
+        cases = {"1.0.0": "needs 2.0.0 or later", "none": "needs 2.0.0 or later",
+                 "missing": "is not there"}
+        for version, message in cases.items():
+            with self.subTest(version):
+                exe = os.path.join(self.work, "no-such.exe") if version == "missing" else None
+                code, output, made, _ = self.play(version=version if exe is None else "2.0.0",
+                                                  statuses={"--check": 1}, exe=exe)
+                self.assertNotEqual(code, 0, output)
+                self.assertIn(message, output)
+                self.assertEqual(made, [])
+
+    def test_a_version_from_2_0_0_on_is_accepted_as_a_number(self):
+        # 10.0.0 is below 2.0.0 as text.
+        for version in ("2.0.0", "10.0.0"):
+            with self.subTest(version):
+                code, output, made, _ = self.play(version=version, statuses={"--check": 0})
+                self.assertEqual(code, 0, output)
+                self.assertEqual(made, ["--check"])
+
+
+def main():
+    global OPTIONS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--tasks", required=True)
+    parser.add_argument("--standin", action="append", default=[], metavar="VERSION=EXE")
+    parser.add_argument("--work", required=True)
+    OPTIONS, rest = parser.parse_known_args()
+    OPTIONS.standins = {version: os.path.abspath(path) for version, path in
+                        (each.split("=", 1) for each in OPTIONS.standin)}
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
