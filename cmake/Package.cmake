@@ -4,6 +4,9 @@
 #   README.md                 the administrator's document
 #   LICENSE                   the project's MIT licence
 #   THIRD-PARTY-NOTICES.txt   what the exe holds of others' code, and its licences
+#   deploy/                   the recipes that install and run the tool: the
+#                             start-up script, the scheduled tasks, Intune,
+#                             DSC and Ansible, as the administrator edits them
 #   set-static-ip.spdx.json   the SBOM: every other file's hashes, the source
 #                             commit and the build's settings, the statically
 #                             linked components, the toolchain's packages
@@ -41,6 +44,12 @@ add_custom_command(
 add_custom_target(notices ALL DEPENDS ${SSIP_NOTICES})
 
 install(FILES README.md LICENSE ${SSIP_NOTICES} DESTINATION .)
+# By name: a file left in deploy/ is not shipped by accident
+# (cmake/tests/check-package.py holds the zip to the same list).
+install(FILES deploy/startup.cmd deploy/register-tasks.ps1 deploy/intune-detect.ps1
+              deploy/intune-remediate.ps1 deploy/intune-uninstall.ps1
+              deploy/SetStaticIp.dsc.ps1 deploy/ansible-tasks.yml
+        DESTINATION deploy)
 
 # The zip's name: the version and the hardware address the exe looks for
 # (its digits, upper case), so that two variants are never confused; the

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The zip as cpack makes it from a build: named after the version and the
 hardware address the exe looks for; exactly the exe, README.md, LICENSE,
-THIRD-PARTY-NOTICES.txt and the SBOM under a top directory of the zip's
-name; its .sha256 file right; the SBOM valid SPDX 2.3 JSON whose hashes are
+THIRD-PARTY-NOTICES.txt, the recipes of deploy/ (each the project's, byte for
+byte) and the SBOM under a top directory of the zip's name; its .sha256 file right; the SBOM valid SPDX 2.3 JSON whose hashes are
 those of the zip's files, giving the tool the build's version, naming the
 source commit, the build's settings (the built-in values, build type,
 generator, toolchain file), every statically linked component with its
@@ -33,7 +33,10 @@ import static_components  # noqa: E402
 
 SBOM = "set-static-ip.spdx.json"
 EXE = "bin/set-static-ip.exe"
-CONTENTS = {EXE, "README.md", "LICENSE", "THIRD-PARTY-NOTICES.txt", SBOM}
+DEPLOY = {f"deploy/{name}" for name in (
+    "startup.cmd", "register-tasks.ps1", "intune-detect.ps1", "intune-remediate.ps1",
+    "intune-uninstall.ps1", "SetStaticIp.dsc.ps1", "ansible-tasks.yml")}
+CONTENTS = {EXE, "README.md", "LICENSE", "THIRD-PARTY-NOTICES.txt", SBOM, *DEPLOY}
 
 
 class Problems:
@@ -226,8 +229,9 @@ def main():
                    f"the zip holds {sorted(files)}, expected {sorted(CONTENTS)}")
     with open(os.path.join(options.source_dir, "LICENSE"), "rb") as file:
         problems.check(files.get("LICENSE") == file.read(), "LICENSE is not the project's")
-    with open(os.path.join(options.source_dir, "README.md"), "rb") as file:
-        problems.check(files.get("README.md") == file.read(), "README.md is not the project's")
+    for name in ("README.md", *sorted(DEPLOY)):
+        with open(os.path.join(options.source_dir, name), "rb") as file:
+            problems.check(files.get(name) == file.read(), f"{name} is not the project's")
     components = static_components.find(options.compiler)
     commit = subprocess.run(["git", "-C", options.source_dir, "rev-parse", "HEAD"],
                             capture_output=True, text=True, check=True).stdout.strip()

@@ -12,8 +12,8 @@
 #         -DMAC=<mac> -DADDRESS=<address> -DMASK=<mask> -P check-reproducible.cmake
 cmake_minimum_required(VERSION 3.20)
 
-# What the exe is built from.
-set(inputs CMakeLists.txt CMakePresets.json LICENSE README.md bench cmake res src)
+# What the exe and the zip are built from.
+set(inputs CMakeLists.txt CMakePresets.json LICENSE README.md bench cmake deploy res src)
 
 # The copies are no git checkouts: they are told the commit and its time.
 execute_process(COMMAND git -C ${SOURCE_DIR} log -1 "--format=%H %ct"

@@ -97,8 +97,8 @@ int version_answer(const std::wstring& text) {
 int version_check(const std::wstring& path) {
     const auto version = deploy_test::file_version(path);
     const int answer = version ? version_answer(*version) : 1;
-    deploy_test::log_line(L"powershell version " + path + L" " + version.value_or(L"none") +
-                          L": " + std::to_wstring(answer));
+    deploy_test::log_line(L"powershell version " + path + L" " + version.value_or(L"none") + L": " +
+                          std::to_wstring(answer));
     return answer;
 }
 

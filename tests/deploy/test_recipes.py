@@ -22,6 +22,10 @@ RECIPES = ("startup.cmd", "register-tasks.ps1", "intune-detect.ps1", "intune-rem
            "intune-uninstall.ps1", "SetStaticIp.dsc.ps1", "ansible-tasks.yml")
 POWERSHELL = [name for name in RECIPES if name.endswith(".ps1")]
 HEADER_LINES = 12
+# The licence header's tags, split so that licence scanners do not take
+# these lines for this file's own.
+LICENCE_TAG = "SPDX-" "License-Identifier: MIT"
+COPYRIGHT_TAG = "SPDX-" "FileCopyrightText:"
 # A call of the tool: its variable invoked (PowerShell's `& $exe`, cmd's
 # "%exe%") or handed to a task as the program (Ansible's argv).
 CALLS = {
@@ -60,8 +64,8 @@ class EveryRecipe(unittest.TestCase):
         for name in RECIPES:
             with self.subTest(name):
                 head = text_of(name).splitlines()[:HEADER_LINES]
-                self.assertIn("SPDX-License-Identifier: MIT", "\n".join(head[:4]))
-                self.assertIn("SPDX-FileCopyrightText:", "\n".join(head[:4]))
+                self.assertIn(LICENCE_TAG, "\n".join(head[:4]))
+                self.assertIn(COPYRIGHT_TAG, "\n".join(head[:4]))
                 self.assertTrue(any(re.search(r"\b(Shell|for cmd)\b", line) for line in head),
                                 "no line names its shell")
                 self.assertTrue(any(re.search(r"\bEdit\b", line) for line in head),

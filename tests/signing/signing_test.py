@@ -710,7 +710,10 @@ class VerifyRelease(unittest.TestCase):
              [f'{signed}: bin/set-static-ip.exe, signed by "CN={SIGNER}" (SHA-1 thumbprint '
               f"{thumbprint(PKI.cert)}), is without its signature the build of commit "
               f"{self.commit} {held} byte for byte, and LICENSE, README.md, "
-              "THIRD-PARTY-NOTICES.txt, set-static-ip.spdx.json are the rebuild's"], "builds"),
+              "THIRD-PARTY-NOTICES.txt, deploy/SetStaticIp.dsc.ps1, deploy/ansible-tasks.yml, "
+              "deploy/intune-detect.ps1, deploy/intune-remediate.ps1, "
+              "deploy/intune-uninstall.ps1, deploy/register-tasks.ps1, deploy/startup.cmd, "
+              "set-static-ip.spdx.json are the rebuild's"], "builds"),
             ("unsigned zip", lambda: self.unsigned_zip, [], 0,
              [f"bin/set-static-ip.exe (unsigned) is the build of commit {self.commit} {held} "
               "byte for byte"], "kept"),
