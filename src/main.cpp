@@ -1,13 +1,15 @@
 // set-static-ip: gives the adapter with the built-in hardware address its
 // built-in static IPv4 address by running netsh. Its arguments
-// (src/command_line.hpp) ask for a run, a check, a dry run, help or the
-// version, and with them --if-needed, --wait SECONDS and --log FILE;
-// installers' switches are ignored, and any other argument is refused.
+// (src/command_line.hpp) ask for a run, an undo (DHCP again where a run set
+// the address), a check of either, a dry run, help or the version, and with
+// them --if-needed, --wait SECONDS and --log FILE; installers' switches are
+// ignored, and any other argument is refused.
 //
-// Exit status: 0 when every adapter was seen and every change was confirmed
-// (also after help, the version, a dry run, and a check that finds nothing to
-// change); 1 when netsh refused a change, a change was not confirmed, or a
-// check finds something a run would change; 101 when the run had to stop,
+// Exit status: 0 when every adapter was seen and every change (or undo) was
+// confirmed (also after help, the version, a dry run, and a check that finds
+// nothing to change); 1 when netsh refused a change, a change was not
+// confirmed, a match was gone before its netsh, or a check finds something
+// a run would change; 101 when the run had to stop,
 // with the reason on standard error; 160 when an argument was not
 // understood, and nothing was done.
 //
