@@ -11,10 +11,11 @@ the netsh recorder as the system's netsh.exe: a dry run (the adapter's
 address now, nothing started), --check before the change (1), netsh taking
 the change (status 0, confirmed) and the address on the namespace's
 interface after it, --check after it (0), --if-needed starting no netsh,
-netsh refusing the change (status 1) and what netsh was handed. Then, in a
-second namespace with no match, --wait for an adapter the demo adds 3 s
-after the start. No line it prints is wider than 80 columns. Exits 0 when
-each run ended as it should, 1 otherwise.
+netsh refusing the change (status 1), what netsh was handed, and --undo
+giving the adapter DHCP again. Then, in a second namespace with no match,
+--wait for an adapter the demo adds 3 s after the start. No line it prints
+is wider than 80 columns. Exits 0 when each run ended as it should, 1
+otherwise.
 """
 
 import contextlib
@@ -133,7 +134,7 @@ def show_wait(template, target, address, mask):
     when the tool waited for it and set its address."""
     late = Interface("Dock-LAN", target.lower())
     namespace = f"ssip-demo-{os.getpid()}-late"
-    say("Run 8: --wait, in a second namespace whose only adapter, Wi-Fi, does not")
+    say("Run 9: --wait, in a second namespace whose only adapter, Wi-Fi, does not")
     say(f"match ({namespace}). The tool starts with --wait {WAIT_SECONDS} and looks")
     say(f"again about once a second; {WAIT_ADDED_AFTER} s after the start the demo adds "
         f"{late.name}")
@@ -289,6 +290,18 @@ def main():
             for index, argument in enumerate(recorded["wmain_argv"]):
                 say_wrapped(f"  argv[{index}] ", f"[{argument}]", "           ")
         ok &= bool(first.runs) and first.runs[0]["wmain_argv"][5:7] == ["name=", match_name]
+
+        say()
+        say("Run 8: --undo takes the change back: the match holds the tool's address,")
+        say("so it gets one line and netsh with dhcp in place of the address; the")
+        say("tool finds the address gone and DHCP stored, and ends with 0.")
+        undo = run(group, "ok", ["--undo"])
+        show(undo)
+        left = group.addresses(match_name)
+        say(f"  {match_name} holds {', '.join(left) if left else 'no IPv4 address'} now "
+            "(no DHCP server answers here).")
+        ok &= (undo.status == 0 and [recorded["wmain_argv"][5:] for recorded in undo.runs]
+               == [["name=", match_name, "dhcp"]] and not left)
 
     say()
     ok &= show_wait(template, target, address, mask)
