@@ -110,6 +110,17 @@ def show(result):
     say(f"  exit status {result.status}; netsh started {len(result.runs)} time(s)")
 
 
+def step(group, lines, args=(), mode="ok"):
+    """One run of the demo: what it is to show (`lines`), then the run and
+    what it wrote; its Result."""
+    say()
+    for line in lines:
+        say(line)
+    result = run(group, mode, args)
+    show(result)
+    return result
+
+
 def show_addresses(group):
     """What the namespace's interfaces hold now, as Linux lists it."""
     say(f"  The addresses on the interfaces now (ip -n {group.namespace} -4 addr show):")
@@ -228,25 +239,22 @@ def main():
         ok = True
         say()
         say("Lines of the tool wider than the screen go on after a \"+\".")
-        say()
-        say("Run 1: --dry-run. The tool lists the adapters, shows what the match has")
-        say("now and the netsh a run would start, starts nothing and ends with 0.")
-        dry = run(group, "ok", ["--dry-run"])
-        show(dry)
+        dry = step(group, [
+            "Run 1: --dry-run. The tool lists the adapters, shows what the match has",
+            "now and the netsh a run would start, starts nothing and ends with 0.",
+        ], ["--dry-run"])
         ok &= dry.status == 0 and not dry.runs and f"has IPv4 {CURRENT_ADDRESS}\n".encode() \
             in dry.stdout
 
-        say()
-        say("Run 2: --check, before the change: a run would change the match, so 1.")
-        before = run(group, "ok", ["--check"])
-        show(before)
+        before = step(group, [
+            "Run 2: --check, before the change: a run would change the match, so 1.",
+        ], ["--check"])
         ok &= before.status == 1 and not before.runs
 
-        say()
-        say("Run 3: netsh takes the change. The tool prints one line for the match,")
-        say("runs netsh once, finds the address on the adapter and ends with 0.")
-        first = run(group, "ok")
-        show(first)
+        first = step(group, [
+            "Run 3: netsh takes the change. The tool prints one line for the match,",
+            "runs netsh once, finds the address on the adapter and ends with 0.",
+        ])
         ok &= first.status == 0 and len(first.runs) == 1 and not first.stderr
         show_addresses(group)
         landed = group.addresses(match_name) == [f"{address}/{prefix_length(mask)}"]
@@ -254,26 +262,23 @@ def main():
             else f"  {match_name} does not hold exactly {address}.")
         ok &= landed
 
-        say()
-        say("Run 4: --check, after it: nothing to do, so 0.")
-        after = run(group, "ok", ["--check"])
-        show(after)
+        after = step(group, [
+            "Run 4: --check, after it: nothing to do, so 0.",
+        ], ["--check"])
         ok &= after.status == 0 and not after.runs
 
-        say()
-        say("Run 5: --if-needed leaves an adapter that is already right alone: no line,")
-        say("no netsh, 0.")
-        needed = run(group, "ok", ["--if-needed"])
-        show(needed)
+        needed = step(group, [
+            "Run 5: --if-needed leaves an adapter that is already right alone: no line,",
+            "no netsh, 0.",
+        ], ["--if-needed"])
         ok &= needed.status == 0 and not needed.runs and not needed.stdout
 
-        say()
-        say("Run 6: netsh refuses, as it does without elevation: the recorder prints")
-        say(f'"{REFUSAL}"')
-        say("and exits 1. The tool passes netsh's words on to standard error and ends")
-        say("with 1.")
-        second = run(group, REFUSAL_MODE)
-        show(second)
+        second = step(group, [
+            "Run 6: netsh refuses, as it does without elevation: the recorder prints",
+            f'"{REFUSAL}"',
+            "and exits 1. The tool passes netsh's words on to standard error and ends",
+            "with 1.",
+        ], mode=REFUSAL_MODE)
         ok &= second.status == 1 and REFUSAL.encode() in second.stderr
 
         say()
@@ -291,12 +296,11 @@ def main():
                 say_wrapped(f"  argv[{index}] ", f"[{argument}]", "           ")
         ok &= bool(first.runs) and first.runs[0]["wmain_argv"][5:7] == ["name=", match_name]
 
-        say()
-        say("Run 8: --undo takes the change back: the match holds the tool's address,")
-        say("so it gets one line and netsh with dhcp in place of the address; the")
-        say("tool finds the address gone and DHCP stored, and ends with 0.")
-        undo = run(group, "ok", ["--undo"])
-        show(undo)
+        undo = step(group, [
+            "Run 8: --undo takes the change back: the match holds the tool's address,",
+            "so it gets one line and netsh with dhcp in place of the address; the",
+            "tool finds the address gone and DHCP stored, and ends with 0.",
+        ], ["--undo"])
         left = group.addresses(match_name)
         say(f"  {match_name} holds {', '.join(left) if left else 'no IPv4 address'} now "
             "(no DHCP server answers here).")
