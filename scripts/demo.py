@@ -5,12 +5,17 @@
 
 Run by scripts/demo once it has built BUILD_DIR (the windows preset). Says
 what the exe built there looks for, makes a namespace with four adapters
-(one that matches, with an address already on it, and one near miss), and
-runs set-static-ip.exe there under Wine with the netsh recorder as the
-system's netsh.exe: a dry run (the adapter's address now, nothing started), netsh
-taking the change (status 0) and the address on the namespace's interface
-after it, netsh refusing it (status 1), and what netsh was handed. No line it prints is wider than 80 columns. Exits 0 when each
-run ended as it should, 1 otherwise.
+(one that matches, with an address already on it, and one near miss),
+connects the matching one, and runs set-static-ip.exe there under Wine with
+the netsh recorder as the system's netsh.exe: a dry run (the adapter's
+address now, nothing started), --check before the change (1), netsh taking
+the change (status 0, confirmed) and the address on the namespace's
+interface after it, --check after it (0), --if-needed starting no netsh,
+netsh refusing the change (status 1), what netsh was handed, and --undo
+giving the adapter DHCP again. Then, in a second namespace with no match,
+--wait for an adapter the demo adds 3 s after the start. No line it prints
+is wider than 80 columns. Exits 0 when each run ended as it should, 1
+otherwise.
 """
 
 import contextlib
@@ -32,6 +37,9 @@ WIDTH = 80
 # The address the matching adapter has before the runs.
 CURRENT_ADDRESS = "10.20.30.40/24"
 TIMED_OUT = 124  # the status timeout(1) gives
+# How long the --wait run may wait, and when the demo adds the adapter.
+WAIT_SECONDS = 30
+WAIT_ADDED_AFTER = 3
 # What netsh says, and its status, when it is run without elevation.
 REFUSAL = "The requested operation requires elevation (Run as administrator)."
 REFUSAL_MODE = f"out:{REFUSAL}%0D%0A,exit:1"
@@ -102,6 +110,25 @@ def show(result):
     say(f"  exit status {result.status}; netsh started {len(result.runs)} time(s)")
 
 
+def step(group, lines, args=(), mode="ok"):
+    """One run of the demo: what it is to show (`lines`), then the run and
+    what it wrote; its Result."""
+    say()
+    for line in lines:
+        say(line)
+    result = run(group, mode, args)
+    show(result)
+    return result
+
+
+def show_addresses(group):
+    """What the namespace's interfaces hold now, as Linux lists it."""
+    say(f"  The addresses on the interfaces now (ip -n {group.namespace} -4 addr show):")
+    shown = wine_netns.netns.run(["ip", "-n", group.namespace, "-4", "addr", "show"])
+    for line in shown.stdout.decode("utf-8", errors="replace").splitlines():
+        say_wrapped("    | ", line)
+
+
 def run(group, mode, args=()):
     tool_dir = group.tool_directory()
     log = os.path.join(group.directory("log"), "netsh.jsonl")
@@ -109,6 +136,46 @@ def run(group, mode, args=()):
         return group.run(tool_dir, args, mode=mode, stdin=None, log=log, timeout=TOOL_TIMEOUT)
     except subprocess.TimeoutExpired:
         return wine_netns.Result(b"", b"(timed out)\n", TIMED_OUT, wine_netns.read_log(log))
+
+
+def show_wait(template, target, address, mask):
+    """--wait, in a namespace of its own: Wine goes on listing an adapter it
+    has once seen, so the first namespace always has a match. The matching
+    adapter is added WAIT_ADDED_AFTER seconds after the tool started; True
+    when the tool waited for it and set its address."""
+    late = Interface("Dock-LAN", target.lower())
+    namespace = f"ssip-demo-{os.getpid()}-late"
+    say("Run 9: --wait, in a second namespace whose only adapter, Wi-Fi, does not")
+    say(f"match ({namespace}). The tool starts with --wait {WAIT_SECONDS} and looks")
+    say(f"again about once a second; {WAIT_ADDED_AFTER} s after the start the demo adds "
+        f"{late.name}")
+    say("with the matching hardware address and connects it, as when a laptop is")
+    say("docked. Preparing Wine in that namespace...")
+    with wine_netns.Group(template, [Interface("Wi-Fi", wine_netns.other_mac(1))],
+                          namespace=namespace) as group:
+        record = os.path.join(group.directory("logs"), "set-static-ip.log")
+        args = ["--wait", str(WAIT_SECONDS), "--log", wine_netns.windows_path(record)]
+        started = time.monotonic()
+        running = group.start(group.tool_directory(), args, mode="ok", stdin=None,
+                              timeout=TOOL_TIMEOUT)
+        say(f"  {0:4.1f} s  the tool starts: set-static-ip.exe {' '.join(args[:2])} --log FILE")
+        time.sleep(WAIT_ADDED_AFTER)
+        group.add_interface(late)
+        group.connect(late.name)
+        say(f"  {time.monotonic() - started:4.1f} s  the demo has added and connected {late.name}")
+        try:
+            result = running.result()
+        except subprocess.TimeoutExpired:
+            result = wine_netns.Result(b"", b"(timed out)\n", TIMED_OUT, [])
+        say(f"  {time.monotonic() - started:4.1f} s  the tool has ended")
+        show(result)
+        say("  What the record (FILE) says of the wait and of the adapter:")
+        with contextlib.suppress(OSError), open(record, encoding="utf-8") as file:
+            for line in file:
+                if " waited " in line or f'"{late.name}"' in line:
+                    say_wrapped("    | ", line.rstrip("\n"))
+        landed = group.addresses(late.name) == [f"{address}/{prefix_length(mask)}"]
+        return result.status == 0 and len(result.runs) == 1 and landed
 
 
 def main():
@@ -164,43 +231,58 @@ def main():
             wine_netns.make_template_prefix(template)
             group.start_wine()
 
+        say()
+        say(f"The demo connects {match_name} (link up, as with its cable in), so that")
+        say("the tool judges what the adapter holds after each change.")
+        group.connect(match_name)
+
         ok = True
         say()
         say("Lines of the tool wider than the screen go on after a \"+\".")
-        say()
-        say("Run 1: --dry-run. The tool lists the adapters, shows what the match has")
-        say("now and the netsh a run would start, starts nothing and ends with 0.")
-        dry = run(group, "ok", ["--dry-run"])
-        show(dry)
+        dry = step(group, [
+            "Run 1: --dry-run. The tool lists the adapters, shows what the match has",
+            "now and the netsh a run would start, starts nothing and ends with 0.",
+        ], ["--dry-run"])
         ok &= dry.status == 0 and not dry.runs and f"has IPv4 {CURRENT_ADDRESS}\n".encode() \
             in dry.stdout
 
-        say()
-        say("Run 2: netsh takes the change. The tool prints one line for the match,")
-        say("runs netsh once and ends with 0.")
-        first = run(group, "ok")
-        show(first)
-        ok &= first.status == 0 and len(first.runs) == 1
-        say(f"  The address on the interface now (ip -n {group.namespace} -4 addr show):")
-        shown = wine_netns.netns.run(["ip", "-n", group.namespace, "-4", "addr", "show"])
-        for line in shown.stdout.decode("utf-8", errors="replace").splitlines():
-            say_wrapped("    | ", line)
+        before = step(group, [
+            "Run 2: --check, before the change: a run would change the match, so 1.",
+        ], ["--check"])
+        ok &= before.status == 1 and not before.runs
+
+        first = step(group, [
+            "Run 3: netsh takes the change. The tool prints one line for the match,",
+            "runs netsh once, finds the address on the adapter and ends with 0.",
+        ])
+        ok &= first.status == 0 and len(first.runs) == 1 and not first.stderr
+        show_addresses(group)
         landed = group.addresses(match_name) == [f"{address}/{prefix_length(mask)}"]
         say(f"  {address} stands in place of {CURRENT_ADDRESS}." if landed
             else f"  {match_name} does not hold exactly {address}.")
         ok &= landed
 
-        say()
-        say("Run 3: netsh refuses, as it does without elevation: the recorder prints")
-        say(f'"{REFUSAL}"')
-        say("and exits 1. The tool passes netsh's words on to standard error and ends")
-        say("with 1.")
-        second = run(group, REFUSAL_MODE)
-        show(second)
+        after = step(group, [
+            "Run 4: --check, after it: nothing to do, so 0.",
+        ], ["--check"])
+        ok &= after.status == 0 and not after.runs
+
+        needed = step(group, [
+            "Run 5: --if-needed leaves an adapter that is already right alone: no line,",
+            "no netsh, 0.",
+        ], ["--if-needed"])
+        ok &= needed.status == 0 and not needed.runs and not needed.stdout
+
+        second = step(group, [
+            "Run 6: netsh refuses, as it does without elevation: the recorder prints",
+            f'"{REFUSAL}"',
+            "and exits 1. The tool passes netsh's words on to standard error and ends",
+            "with 1.",
+        ], mode=REFUSAL_MODE)
         ok &= second.status == 1 and REFUSAL.encode() in second.stderr
 
         say()
-        say("Run 4: what netsh was handed in run 2, as the recorder logged it. The tool")
+        say("Run 7: what netsh was handed in run 3, as the recorder logged it. The tool")
         say("writes the adapter's name so that netsh reads it back unchanged: a name")
         say("with a space or a tab goes in double quotes, and a double quote inside it")
         say('gets a backslash. On Windows, "Ethernet 2" stands as name= "Ethernet 2".')
@@ -213,6 +295,20 @@ def main():
             for index, argument in enumerate(recorded["wmain_argv"]):
                 say_wrapped(f"  argv[{index}] ", f"[{argument}]", "           ")
         ok &= bool(first.runs) and first.runs[0]["wmain_argv"][5:7] == ["name=", match_name]
+
+        undo = step(group, [
+            "Run 8: --undo takes the change back: the match holds the tool's address,",
+            "so it gets one line and netsh with dhcp in place of the address; the",
+            "tool finds the address gone and DHCP stored, and ends with 0.",
+        ], ["--undo"])
+        left = group.addresses(match_name)
+        say(f"  {match_name} holds {', '.join(left) if left else 'no IPv4 address'} now "
+            "(no DHCP server answers here).")
+        ok &= (undo.status == 0 and [recorded["wmain_argv"][5:] for recorded in undo.runs]
+               == [["name=", match_name, "dhcp"]] and not left)
+
+    say()
+    ok &= show_wait(template, target, address, mask)
     say()
     say("Each run ended as it should." if ok else "A run did not end as it should (above).")
     return 0 if ok else 1

@@ -1,13 +1,16 @@
 // set-static-ip: gives the adapter with the built-in hardware address its
-// built-in static IPv4 address by running netsh. Its arguments can only ask
-// for help (/?), the version (--version), a dry run (--dry-run) and a log
-// (--log FILE); installers' switches are ignored, and any other argument is
-// refused (src/command_line.hpp).
+// built-in static IPv4 address by running netsh. Its arguments
+// (src/command_line.hpp) ask for a run, an undo (DHCP again where a run set
+// the address), a check of either, a dry run, help or the version, and with
+// them --if-needed, --wait SECONDS and --log FILE; installers' switches are
+// ignored, and any other argument is refused.
 //
-// Exit status: 0 when every adapter was seen and netsh took every change (and
-// after help, the version and a dry run); 1 when netsh refused the change for
-// some adapter (what it said is on standard error); 101 when the run had to
-// stop, with the reason on standard error; 160 when an argument was not
+// Exit status: 0 when every adapter was seen and every change (or undo) was
+// confirmed (also after help, the version, a dry run, and a check that finds
+// nothing to change); 1 when netsh refused a change, a change was not
+// confirmed, a match was gone before its netsh, or a check finds something
+// a run would change; 101 when the run had to stop,
+// with the reason on standard error; 160 when an argument was not
 // understood, and nothing was done.
 //
 // wmain (linked with -municode): the C run-time splits the command line into

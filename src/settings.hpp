@@ -1,7 +1,8 @@
 // The tool's built-in configuration. These are constants of the program,
 // fixed when it is built: no argument, file or environment variable changes
-// them (the arguments only ask for help, the version, a dry run or a log,
-// and the tool reads no environment variable). A build sets other values
+// them. The arguments (src/command_line.hpp) choose only what the run does
+// with these values and where its record goes, never the values themselves,
+// and the tool reads no environment variable. A build sets other values
 // through the compile definitions below, which CMake passes from its
 // SET_STATIC_IP_* settings.
 #pragma once
