@@ -68,8 +68,9 @@ class GroupCase(unittest.TestCase):
 
     def setUp(self):
         # Every test starts from the addresses the class's interfaces were
-        # made with, whatever an earlier test's run left.
+        # made with, and nothing stored, whatever an earlier test's run left.
         self.group.restore_addresses()
+        self.group.clear_stored()
 
     @classmethod
     def setUpClass(cls):
