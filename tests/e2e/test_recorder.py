@@ -7,8 +7,8 @@ at once; an interface connected is listed as up."""
 import os
 import subprocess
 
-from e2e_case import (ADDRESS, MASK, TARGET_MAC, GroupCase, Interface, assigned, other_mac,
-                      prefix_length)
+from e2e_case import (ADDRESS, MASK, STORED_DHCP, TARGET_MAC, GroupCase, Interface, assigned,
+                      mask_of, other_mac, prefix_length, stored_static)
 import wine_netns
 
 IF_OPER_STATUS_UP, IF_OPER_STATUS_DOWN = 1, 2
@@ -18,20 +18,6 @@ def other_prefix():
     """A prefix length that is not the mask's."""
     length = prefix_length(MASK)
     return length + 1 if length < 32 else length - 1
-
-
-def mask_of(length):
-    """The dotted-decimal mask of a prefix length."""
-    bits = (0xFFFFFFFF << (32 - length)) & 0xFFFFFFFF
-    return ".".join(str(bits >> shift & 0xFF) for shift in (24, 16, 8, 0))
-
-
-def stored_static(address=None, mask=None):
-    """What a static command stores, as Group.stored() reads it."""
-    return {"EnableDHCP": 0, "IPAddress": [address or ADDRESS], "SubnetMask": [mask or MASK]}
-
-
-STORED_DHCP = {"EnableDHCP": 1, "IPAddress": ["0.0.0.0"], "SubnetMask": ["0.0.0.0"]}
 
 
 def listed(case):
