@@ -28,10 +28,51 @@ std::string summary(std::size_t differing, std::size_t matches, std::size_t list
                    matches == 1 ? " matching adapter" : " matching adapters", listed_text});
 }
 
+std::string undo_summary(std::size_t ours, std::size_t matches, std::size_t listed) {
+    const std::string listed_text = joined({" (", decimal(listed), " listed)\n"});
+    const std::string_view adapters = matches == 1 ? " matching adapter" : " matching adapters";
+    if (matches == 0) {
+        return joined({"nothing to undo: no adapter matches ", settings::target_mac, listed_text});
+    }
+    if (ours == 0) {
+        return joined({"nothing to undo: ", decimal(matches), adapters, " not set by this tool",
+                       listed_text});
+    }
+    return joined(
+        {"an undo would change ", decimal(ours), " of ", decimal(matches), adapters, listed_text});
+}
+
+// --check --undo: the report, and whether nothing would be undone.
+bool check_undo(Platform& platform, RunLog* log, const Listing& listing) {
+    std::string report;
+    std::size_t matches = 0;
+    std::size_t ours = 0;
+    for (const AdapterEntry& adapter : listing.adapters) {
+        if (!is_target(adapter)) {
+            continue;
+        }
+        ++matches;
+        const bool set = set_by_this_tool(adapter);
+        ours += set ? 1 : 0;
+        const std::string holds = held_text(adapter);
+        report += joined({set ? "set by this tool \"" : "not set by this tool \"", adapter.name,
+                          "\" ", holds, "\n"});
+        if (log) {
+            log->undo_judged(adapter.name, set, holds);
+        }
+    }
+    report += undo_summary(ours, matches, listing.adapters.size());
+    print_stdout(platform, report);
+    return ours == 0;
+}
+
 }  // namespace
 
-bool run_check(Platform& platform, RunLog* log, std::optional<unsigned> wait_seconds) {
+bool run_check(Platform& platform, RunLog* log, std::optional<unsigned> wait_seconds, bool undo) {
     const Listing listing = list_for_run(platform, wait_seconds, log);
+    if (undo) {
+        return check_undo(platform, log, listing);
+    }
     std::string report;
     std::size_t matches = 0;
     std::size_t differing = 0;

@@ -20,6 +20,10 @@ namespace ssip {
 std::string announcement_line(std::string_view name, std::string_view address,
                               std::string_view mask);
 
+// The line printed before netsh puts an adapter back on DHCP, line feed
+// included: the run's line with "dhcp" in place of " static <address> <mask> ".
+std::string undo_announcement_line(std::string_view name);
+
 // What a run was asked for besides the change itself.
 struct ScanOptions {
     // --if-needed: an adapter already as a run leaves it is left alone: no
@@ -27,10 +31,23 @@ struct ScanOptions {
     bool if_needed = false;
     // --wait: how long to wait for a matching adapter (list_for_run()).
     std::optional<unsigned> wait_seconds;
+    // --undo: put back on DHCP every matching adapter set_by_this_tool(),
+    // and leave every other one alone.
+    bool undo = false;
 };
 
+// Just before netsh starts for `match`: the adapter as it is now, asked for
+// by its LUID, so that netsh gets the name it has then. nullopt when it is
+// gone or no longer has the target hardware address; that is reported on
+// standard error as
+//   set-static-ip: "<name>" is no longer listed with <mac>; left alone
+// and in the record.
+std::optional<AdapterEntry> still_the_match(Platform& platform, const AdapterEntry& match,
+                                            RunLog* log);
+
 // Walks the adapter list once and configures every match in list order:
-// the announcement line, netsh, then the confirmation (change_confirmation.hpp).
+// the announcement line, netsh, then the confirmation (change_confirmation.hpp);
+// with options.undo, undoes it instead (adapter_undo.hpp).
 // A change netsh refused, or one the adapter does not show, is reported on
 // standard error and the walk goes on. Returns false when some change did
 // not take; throws Failure when the run must end early. With a log, the

@@ -1,5 +1,8 @@
 #include "adapter_state.hpp"
 
+#include <algorithm>
+#include <cstddef>
+
 #include "settings.hpp"
 #include "text.hpp"
 
@@ -34,7 +37,50 @@ bool is_target(const AdapterEntry& adapter) {
     return adapter.mac && *adapter.mac == settings::target_mac;
 }
 
+bool stored_as_a_run_leaves_it(const AdapterEntry& adapter) {
+    const std::optional<StoredIpv4>& stored = adapter.stored;
+    return stored && !stored->dhcp && stored->addresses.size() == 1 && stored->masks.size() == 1 &&
+           stored->addresses.front() == settings::static_ip &&
+           stored->masks.front() == settings::subnet_mask;
+}
+
+std::string stored_text(const AdapterEntry& adapter) {
+    if (!adapter.stored) {
+        return "nothing";
+    }
+    const StoredIpv4& stored = *adapter.stored;
+    if (stored.dhcp) {
+        return "DHCP";
+    }
+    if (stored.addresses.empty() && stored.masks.empty()) {
+        return "static, no address";
+    }
+    std::string text = "static ";
+    const std::size_t pairs = std::max(stored.addresses.size(), stored.masks.size());
+    for (std::size_t i = 0; i < pairs; ++i) {
+        if (i != 0) {
+            text += ", ";
+        }
+        text += i < stored.addresses.size() ? stored.addresses[i] : "(no address)";
+        text += ' ';
+        text += i < stored.masks.size() ? stored.masks[i] : "(no mask)";
+    }
+    return text;
+}
+
+bool set_by_this_tool(const AdapterEntry& adapter) {
+    return (adapter.ipv4.size() == 1 && is_wanted(adapter.ipv4.front())) ||
+           stored_as_a_run_leaves_it(adapter);
+}
+
+std::string held_text(const AdapterEntry& adapter) {
+    return joined({"has ", ipv4_text(adapter), "; stores ", stored_text(adapter)});
+}
+
 Standing standing_of(const AdapterEntry& adapter) {
+    if (!adapter.connected) {
+        return stored_as_a_run_leaves_it(adapter) ? Standing::stored : Standing::not_stored;
+    }
     bool present = false;
     for (const Ipv4Address& address : adapter.ipv4) {
         present = present || address.address == settings::static_ip;
@@ -61,7 +107,7 @@ Standing standing_of(const AdapterEntry& adapter) {
 
 bool as_a_run_leaves_it(Standing standing) {
     return standing == Standing::as_asked || standing == Standing::tentative ||
-           standing == Standing::other_state;
+           standing == Standing::other_state || standing == Standing::stored;
 }
 
 std::string ipv4_text(const AdapterEntry& adapter) {
@@ -84,6 +130,9 @@ std::string ipv4_text(const AdapterEntry& adapter) {
 std::string standing_text(const AdapterEntry& adapter, Standing standing) {
     if (standing == Standing::duplicate) {
         return joined({"another device on the network already uses ", settings::static_ip});
+    }
+    if (standing == Standing::stored || standing == Standing::not_stored) {
+        return "not connected; stores " + stored_text(adapter);
     }
     return "has " + ipv4_text(adapter);
 }

@@ -3,15 +3,21 @@
 // all judge an adapter here, and show what it has with ipv4_text().
 //
 // A run leaves an adapter with exactly one unicast IPv4 address, the built-in
-// one with the mask's prefix length, and DHCP for IPv4 off:
+// one with the mask's prefix length, and DHCP for IPv4 off; and it leaves the
+// stored configuration (what Windows applies whenever the link comes up)
+// static with exactly the built-in address and mask. A connected adapter is
+// judged by what it has; one without link by what it stores, since Windows
+// may list a static address on it or not, and a 169.254 one beside it:
 //
-//   standing     its IPv4 addresses           DHCP  that address's DAD state
-//   as_asked     exactly address/prefix       off   preferred
-//   tentative    exactly address/prefix       off   tentative (still being checked)
-//   duplicate    exactly address/prefix       off   duplicate (another device has it)
-//   other_state  exactly address/prefix       off   invalid or deprecated
-//   absent       the address is not among them (with any prefix); DHCP either way
-//   differs      the address among others, with another prefix, or DHCP on
+//   link  standing     its IPv4 addresses           DHCP  that address's DAD state
+//   up    as_asked     exactly address/prefix       off   preferred
+//   up    tentative    exactly address/prefix       off   tentative (still being checked)
+//   up    duplicate    exactly address/prefix       off   duplicate (another device has it)
+//   up    other_state  exactly address/prefix       off   invalid or deprecated
+//   up    absent       the address is not among them (with any prefix); DHCP either way
+//   up    differs      the address among others, with another prefix, or DHCP on
+//   down  stored       stored: static, exactly the address and exactly the mask
+//   down  not_stored   stored: anything else, or nothing
 #pragma once
 
 #include <string>
@@ -27,6 +33,8 @@ enum class Standing {
     other_state,
     absent,
     differs,
+    stored,
+    not_stored,
 };
 
 // True when the adapter's hardware-address text is the target's, byte for
@@ -40,6 +48,24 @@ Standing standing_of(const AdapterEntry& adapter);
 // detection has finished does not matter to them).
 bool as_a_run_leaves_it(Standing standing);
 
+// The stored configuration as a run leaves it: EnableDHCP 0, and the
+// address and mask each exactly the one built-in value.
+bool stored_as_a_run_leaves_it(const AdapterEntry& adapter);
+
+// What the adapter stores: "DHCP", "static 10.1.2.3 255.255.255.0" (with
+// ", " between pairs, "(no mask)" or "(no address)" where one has no
+// partner, "static, no address" for none), or "nothing" without a stored
+// configuration.
+std::string stored_text(const AdapterEntry& adapter);
+
+// What an undo takes back: the built-in address alone with the mask's
+// prefix length (in any state of detection), or the stored configuration
+// as a run leaves it. Anything else was not set by this tool.
+bool set_by_this_tool(const AdapterEntry& adapter);
+
+// "has <ipv4_text()>; stores <stored_text()>": everything an undo looks at.
+std::string held_text(const AdapterEntry& adapter);
+
 // "IPv4 10.1.2.3/24, 169.254.7.1/16": the adapter's IPv4 addresses with
 // their prefix lengths, in list order ("no IPv4 address" when it has none),
 // an address that is not preferred followed by its state ("(tentative)"),
@@ -48,7 +74,8 @@ std::string ipv4_text(const AdapterEntry& adapter);
 
 // Why an adapter that is not as_asked is not, for a line that names it:
 // "has IPv4 10.1.2.3/24, DHCP on", or for a duplicate "another device on the
-// network already uses <address>".
+// network already uses <address>"; without link "not connected; stores
+// <stored_text()>".
 std::string standing_text(const AdapterEntry& adapter, Standing standing);
 
 // "192.168.55.100/24": the built-in address as the system lists it once set.

@@ -1,7 +1,6 @@
 #include "change_confirmation.hpp"
 
-#include <vector>
-
+#include "settings.hpp"
 #include "text.hpp"
 
 namespace ssip {
@@ -10,7 +9,7 @@ namespace {
 
 Verdict judged(const AdapterEntry& adapter, bool bound_reached) {
     Verdict verdict{Verdict::Kind::not_confirmed, adapter, standing_of(adapter)};
-    if (!adapter.connected) {
+    if (verdict.standing == Standing::stored) {
         verdict.kind = Verdict::Kind::not_connected;
     } else if (verdict.standing == Standing::as_asked) {
         verdict.kind = Verdict::Kind::confirmed;
@@ -20,6 +19,8 @@ Verdict judged(const AdapterEntry& adapter, bool bound_reached) {
     return verdict;
 }
 
+// netsh writes the stored configuration before it exits, so only a live
+// address is worth waiting for.
 bool worth_waiting_for(const Verdict& verdict) {
     return verdict.kind == Verdict::Kind::not_confirmed &&
            (verdict.standing == Standing::tentative || verdict.standing == Standing::absent);
@@ -27,27 +28,28 @@ bool worth_waiting_for(const Verdict& verdict) {
 
 }  // namespace
 
-Verdict confirm_change(Platform& platform, std::uint64_t luid) {
+Look look_until_settled(Platform& platform, std::uint64_t luid,
+                        const std::function<bool(const AdapterEntry&, bool)>& settled) {
     const std::uint64_t start = platform.monotonic_ms();
     for (;;) {
-        const std::vector<AdapterEntry> adapters = platform.list_adapters();
-        const AdapterEntry* found = nullptr;
-        for (const AdapterEntry& adapter : adapters) {
-            if (adapter.luid == luid) {
-                found = &adapter;
-                break;
-            }
-        }
-        if (found == nullptr) {
-            return {Verdict::Kind::gone, {}, Standing::absent};
-        }
-        const bool bound_reached = platform.monotonic_ms() - start >= confirm_bound_ms;
-        Verdict verdict = judged(*found, bound_reached);
-        if (bound_reached || !worth_waiting_for(verdict)) {
-            return verdict;
+        Look look{platform.adapter_by_luid(luid),
+                  platform.monotonic_ms() - start >= confirm_bound_ms};
+        if (!look.adapter || look.bound_reached || settled(*look.adapter, look.bound_reached)) {
+            return look;
         }
         platform.pause_ms(confirm_interval_ms);
     }
+}
+
+Verdict confirm_change(Platform& platform, std::uint64_t luid) {
+    const Look look =
+        look_until_settled(platform, luid, [](const AdapterEntry& adapter, bool bound_reached) {
+            return !worth_waiting_for(judged(adapter, bound_reached));
+        });
+    if (!look.adapter) {
+        return {Verdict::Kind::gone, {}, Standing::absent};
+    }
+    return judged(*look.adapter, look.bound_reached);
 }
 
 bool change_taken(const Verdict& verdict) {
@@ -57,13 +59,28 @@ bool change_taken(const Verdict& verdict) {
 }
 
 std::string verdict_text(const Verdict& verdict) {
-    return verdict.kind == Verdict::Kind::gone ? std::string("it is no longer listed")
-                                               : standing_text(verdict.after, verdict.standing);
+    switch (verdict.kind) {
+        case Verdict::Kind::gone:
+            return "it is no longer listed";
+        case Verdict::Kind::not_connected:
+            return joined({"stored static ", settings::static_ip, " ", settings::subnet_mask,
+                           "; takes effect once it is connected"});
+        default:
+            break;
+    }
+    if (verdict.standing == Standing::not_stored) {
+        return "stores " + stored_text(verdict.after);
+    }
+    return standing_text(verdict.after, verdict.standing);
 }
 
 std::string not_taken_report(std::string_view name, const Verdict& verdict) {
-    return joined({"set-static-ip: netsh exited 0, but \"", name, "\" does not hold ",
-                   wanted_address_text(), ": ", verdict_text(verdict), "\n"});
+    const std::string wanted =
+        verdict.standing == Standing::not_stored
+            ? joined({"does not store ", settings::static_ip, " ", settings::subnet_mask})
+            : "does not hold " + wanted_address_text();
+    return joined({"set-static-ip: netsh exited 0, but \"", name, "\" ", wanted, ": ",
+                   verdict_text(verdict), "\n"});
 }
 
 }  // namespace ssip

@@ -12,18 +12,20 @@ namespace {
 
 // An argument the tool knows: `word`, in any case, as Windows reads
 // switches, after '/' or '-' when `after_a_lead`. It asks for `request`, and
-// for `if_needed`.
+// for `if_needed` or `undo`.
 struct Form {
     const char* word;
     Request request;
     bool after_a_lead;
     bool if_needed = false;
+    bool undo = false;
 };
 
 // Windows' slash forms, PowerShell's single dash and the GNU double dash:
 // asking for help, the version, a dry run or a check in whichever convention
 // the administrator knows must never change the network. -WhatIf is
-// PowerShell's name for a preview. --if-needed asks for the run itself.
+// PowerShell's name for a preview. --if-needed and --undo shape the run
+// itself (or what a check or dry run reports).
 //
 // Then the switches installers and deployment systems pass to whatever they
 // start (MSI's /quiet, /q, /qn, /passive and /norestart; NSIS's /S; Inno
@@ -44,6 +46,8 @@ constexpr Form forms[] = {
     {"--check", Request::check, false},
     {"if-needed", Request::run, true, true},
     {"--if-needed", Request::run, false, true},
+    {"undo", Request::run, true, false, true},
+    {"--undo", Request::run, false, false, true},
     {"quiet", Request::run, true},
     {"q", Request::run, true},
     {"qn", Request::run, true},
@@ -245,6 +249,7 @@ CommandLine read_command_line(const std::vector<std::string>& args) {
                 command.request = form->request;
             }
             command.if_needed = command.if_needed || form->if_needed;
+            command.undo = command.undo || form->undo;
             continue;
         }
         if (const std::optional<ValueArgument> given = value_argument_at(args, i)) {
@@ -252,6 +257,12 @@ CommandLine read_command_line(const std::vector<std::string>& args) {
         } else {
             command.refusal = unknown_argument(arg);
         }
+    }
+    // Only where needed is a run's rule; an undo already leaves alone what
+    // it did not set, and taking one for the other would change the network
+    // the wrong way.
+    if (command.refusal.empty() && command.undo && command.if_needed) {
+        command.refusal = refusal("", "--undo", " does not go with --if-needed; give one of them");
     }
     return command;
 }

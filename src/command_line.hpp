@@ -29,6 +29,9 @@ struct CommandLine {
     // --if-needed: leave alone every matching adapter that is already as a
     // run leaves it.
     bool if_needed = false;
+    // --undo: put back on DHCP what a run set, instead of setting it; with a
+    // check or a dry run, what an undo would do. Refused with --if-needed.
+    bool undo = false;
     // --wait SECONDS, 1 to 3600: how long to keep looking when no adapter
     // matches.
     std::optional<unsigned> wait_seconds;

@@ -22,6 +22,10 @@ std::vector<std::string> netsh_arguments(std::string_view name, std::string_view
     };
 }
 
+std::vector<std::string> netsh_dhcp_arguments(std::string_view name) {
+    return {"interface", "ipv4", "set", "address", "name=", std::string(name), "dhcp"};
+}
+
 void append_argument(std::string& command_line, std::string_view argument) {
     const bool quote = argument.empty() || argument.find_first_of(" \t") != std::string_view::npos;
     if (quote) {
@@ -105,10 +109,16 @@ std::string netsh_command_line(std::string_view name, std::string_view address) 
     return build_command_line(netsh_program, netsh_arguments(name, address, settings::subnet_mask));
 }
 
-std::optional<NetshRefusal> set_adapter_address(Platform& platform, std::string_view name,
-                                                std::string_view address) {
+std::string netsh_dhcp_command_line(std::string_view name) {
+    return build_command_line(netsh_program, netsh_dhcp_arguments(name));
+}
+
+namespace {
+
+// netsh with `command_line` for the adapter `name`, and its refusal.
+std::optional<NetshRefusal> run_netsh(Platform& platform, std::string_view name,
+                                      const std::string& command_line) {
     const NetshLocation netsh = find_netsh(platform);
-    const std::string command_line = netsh_command_line(name, address);
     const ChildResult result = platform.run_captured(netsh.path, command_line, netsh.directory);
     if (result.exit_status == 0) {
         return std::nullopt;
@@ -123,6 +133,17 @@ std::optional<NetshRefusal> set_adapter_address(Platform& platform, std::string_
     platform.write_stderr(netsh_failure_report(name, result.exit_status, text, result.out.dropped(),
                                                result.err.dropped()));
     return NetshRefusal{result.exit_status, std::move(text)};
+}
+
+}  // namespace
+
+std::optional<NetshRefusal> set_adapter_address(Platform& platform, std::string_view name,
+                                                std::string_view address) {
+    return run_netsh(platform, name, netsh_command_line(name, address));
+}
+
+std::optional<NetshRefusal> set_adapter_dhcp(Platform& platform, std::string_view name) {
+    return run_netsh(platform, name, netsh_dhcp_command_line(name));
 }
 
 }  // namespace ssip

@@ -23,6 +23,10 @@ inline constexpr std::string_view netsh_file = "netsh.exe";
 std::vector<std::string> netsh_arguments(std::string_view name, std::string_view address,
                                          std::string_view mask);
 
+// The seven arguments that put the adapter back on DHCP, the last of them
+// "dhcp"; "name=" apart from the name, as above.
+std::vector<std::string> netsh_dhcp_arguments(std::string_view name);
+
 // Appends one argument to a command line the way the Microsoft C run-time
 // (and CommandLineToArgvW) will split it back:
 //
@@ -69,6 +73,9 @@ NetshLocation find_netsh(Platform& platform);
 // mask, exactly as it is started.
 std::string netsh_command_line(std::string_view name, std::string_view address);
 
+// The netsh command line that puts one adapter back on DHCP.
+std::string netsh_dhcp_command_line(std::string_view name);
+
 // A netsh that refused the change: its status, and what it wrote (standard
 // output then standard error, as UTF-8).
 struct NetshRefusal {
@@ -83,6 +90,10 @@ struct NetshRefusal {
 // started or followed to its end.
 std::optional<NetshRefusal> set_adapter_address(Platform& platform, std::string_view name,
                                                 std::string_view address);
+
+// The same for netsh_dhcp_command_line(): the same netsh.exe, handles and
+// verdict on netsh's own refusal.
+std::optional<NetshRefusal> set_adapter_dhcp(Platform& platform, std::string_view name);
 
 // The prefix of every launch failure.
 inline constexpr std::string_view launch_failure_prefix = "failed to execute process: ";

@@ -34,6 +34,16 @@ struct Ipv4Address {
     DadState dad_state = DadState::preferred;
 };
 
+// The IPv4 configuration Windows keeps for an adapter and applies whenever
+// its link comes up (what netsh writes): DHCP, or static addresses each with
+// its mask, in the order stored. It can differ from what the adapter has
+// now, and on an adapter without link it is all there is to judge.
+struct StoredIpv4 {
+    bool dhcp = false;
+    std::vector<std::string> addresses;  // dotted decimal, as stored
+    std::vector<std::string> masks;      // likewise, one for each address
+};
+
 // One network adapter as the system lists it: what the scan needs of it.
 struct AdapterEntry {
     std::string name;                // friendly name
@@ -44,6 +54,9 @@ struct AdapterEntry {
     std::uint64_t luid = 0;
     bool connected = false;     // its operational status is up
     bool dhcp_enabled = false;  // DHCP for IPv4 is on
+    // Its stored configuration; nullopt when the system keeps none for it
+    // (no key, or one of its values missing).
+    std::optional<StoredIpv4> stored;
 };
 
 // What became of a write to standard output. The rules for what to do about
@@ -101,6 +114,12 @@ class Platform {
     // The complete adapter list in the order the system reports it.
     // Throws Failure when the list cannot be obtained.
     virtual std::vector<AdapterEntry> list_adapters() = 0;
+
+    // The one adapter with `luid` as it is now, asked for that adapter alone
+    // (not a whole listing): its name, hardware address, link state, IPv4
+    // addresses and stored configuration. nullopt when the system no longer
+    // has it. Throws Failure when the system cannot answer.
+    virtual std::optional<AdapterEntry> adapter_by_luid(std::uint64_t luid) = 0;
 
     virtual WriteResult write_stdout(std::string_view text) = 0;
 

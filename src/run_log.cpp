@@ -8,6 +8,7 @@
 #include "failure.hpp"
 #include "log_path.hpp"
 #include "netsh_output.hpp"
+#include "settings.hpp"
 #include "text.hpp"
 #include "usage.hpp"
 
@@ -122,15 +123,12 @@ void RunLog::verdict(std::string_view name, const Verdict& verdict) {
     const std::string why = one_line_text(verdict_text(verdict));
     switch (verdict.kind) {
         case Verdict::Kind::confirmed:
+        case Verdict::Kind::not_connected:
             add_line({"confirmed \"", shown, "\": ", why});
             break;
         case Verdict::Kind::detection_running:
             add_line({"confirmed \"", shown, "\": ", why,
                       "; duplicate address detection was still running"});
-            break;
-        case Verdict::Kind::not_connected:
-            add_line({"not connected \"", shown, "\": ", why,
-                      "; the address takes effect once it is connected"});
             break;
         case Verdict::Kind::not_confirmed:
         case Verdict::Kind::gone:
@@ -142,6 +140,21 @@ void RunLog::verdict(std::string_view name, const Verdict& verdict) {
 void RunLog::checked(std::string_view name, bool as_asked, std::string_view why) {
     add_line(
         {as_asked ? "as asked \"" : "differs \"", one_line_text(name), "\": ", one_line_text(why)});
+}
+
+void RunLog::no_longer_listed(std::string_view name) {
+    add_line(
+        {"left alone \"", one_line_text(name), "\": no longer listed with ", settings::target_mac});
+}
+
+void RunLog::undo_judged(std::string_view name, bool set_by_this_tool, std::string_view holds) {
+    add_line({set_by_this_tool ? "set by this tool \"" : "not set by this tool \"",
+              one_line_text(name), "\": ", one_line_text(holds)});
+}
+
+void RunLog::undone(std::string_view name, bool back_on_dhcp, std::string_view why) {
+    add_line({back_on_dhcp ? "back on DHCP \"" : "not back on DHCP \"", one_line_text(name),
+              "\": ", one_line_text(why)});
 }
 
 void RunLog::netsh_refused(std::string_view name, std::uint32_t status, std::string_view words) {

@@ -25,11 +25,21 @@
 //   netsh refused the change for "<name>" ...         (and netsh's words)
 //   confirmed "<name>": has IPv4 <address>/<prefix>
 //   confirmed "<name>": has IPv4 ... (tentative); duplicate address detection was still running
-//   not connected "<name>": has ...; the address takes effect once it is connected
+//   confirmed "<name>": stored static <address> <mask>; takes effect once it is connected
+//   not confirmed "<name>": stores DHCP                (no link: its stored configuration)
 //   not confirmed "<name>": has IPv4 10.1.2.3/24, DHCP on
 //   not confirmed "<name>": another device on the network already uses <address>
 //   not confirmed "<name>": it is no longer listed
 //   as asked "<name>": has ...  /  differs "<name>": has ...   (--check)
+//   left alone "<name>": no longer listed with <mac>          (gone before its netsh)
+//
+// With --undo the first line says "undo" ("check, undo, nothing is changed",
+// "dry run, undo, nothing is changed"), and each match has one of
+//
+//   set by this tool "<name>": has <ipv4_text()>; stores <stored_text()>
+//   not set by this tool "<name>": has ...; stores ...        (left alone)
+//   back on DHCP "<name>": has ...; stores DHCP               (after its netsh)
+//   not back on DHCP "<name>": has ...; stores ...
 //
 // A run that stopped says why ("stopped: <reason>") before its status.
 // Texts from outside (arguments, names, netsh's words) are shown with
@@ -78,6 +88,14 @@ class RunLog {
     void verdict(std::string_view name, const Verdict& verdict);
     // --check's answer for `name`: as a run leaves it or not, and why.
     void checked(std::string_view name, bool as_asked, std::string_view why);
+    // The match `name` was gone, or without the hardware address, just
+    // before its netsh.
+    void no_longer_listed(std::string_view name);
+    // --undo (and --check --undo): whether `name` holds what a run leaves,
+    // and what it `holds` (held_text()).
+    void undo_judged(std::string_view name, bool set_by_this_tool, std::string_view holds);
+    // What the adapter showed after netsh's undo exited 0.
+    void undone(std::string_view name, bool back_on_dhcp, std::string_view why);
     // Why the run stopped early. Never throws: it is called on the way out.
     void stopped(std::string_view what, std::string_view detail) noexcept;
 

@@ -21,10 +21,14 @@ namespace {
 std::string_view record_title(const CommandLine& command) {
     switch (command.request) {
         case Request::check:
-            return "check, nothing is changed";
+            return command.undo ? "check, undo, nothing is changed" : "check, nothing is changed";
         case Request::dry_run:
-            return "dry run, nothing is changed";
+            return command.undo ? "dry run, undo, nothing is changed"
+                                : "dry run, nothing is changed";
         default:
+            if (command.undo) {
+                return "undo";
+            }
             return command.if_needed ? "run, only where needed" : "run";
     }
 }
@@ -51,11 +55,11 @@ int run_request(Platform& platform, const CommandLine& command,
     RunLog* record = log ? &*log : nullptr;
     bool done = true;
     if (command.request == Request::dry_run) {
-        run_dry(platform, record, command.wait_seconds);
+        run_dry(platform, record, command.wait_seconds, command.undo);
     } else if (command.request == Request::check) {
-        done = run_check(platform, record, command.wait_seconds);
+        done = run_check(platform, record, command.wait_seconds, command.undo);
     } else {
-        done = run_scan(platform, record, {command.if_needed, command.wait_seconds});
+        done = run_scan(platform, record, {command.if_needed, command.wait_seconds, command.undo});
     }
     return done ? exit_success : exit_not_done;
 }

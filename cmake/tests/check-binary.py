@@ -21,7 +21,7 @@ import pefile
 KNOWN_DLLS = {
     "kernel32.dll": "a KnownDLL: processes, files, pipes, the console",
     "msvcrt.dll": "a KnownDLL: the C run-time that MinGW-w64 builds on",
-    "advapi32.dll": "a KnownDLL: the process token and security descriptors",
+    "advapi32.dll": "a KnownDLL: the process token, security descriptors and the registry",
 }
 
 # Functions of the KnownDLLs that may not be imported all the same, each with

@@ -5,11 +5,10 @@
 #include "adapter_query.hpp"
 #include "mac_text.hpp"
 #include "text.hpp"
+#include "win32/stored_ipv4.hpp"
 #include "win32/wide_text.hpp"
 
 namespace ssip::win32 {
-
-namespace {
 
 std::string dotted_decimal(const IN_ADDR& address) {
     const auto& bytes = address.S_un.S_un_b;
@@ -39,6 +38,8 @@ DadState dad_state(IP_DAD_STATE state) {
     return DadState::invalid;
 }
 
+namespace {
+
 // The adapter's unicast IPv4 addresses, in the record's order. (Not
 // inet_ntop: that is ws2_32's, a DLL the tool does not otherwise load.)
 std::vector<Ipv4Address> ipv4_addresses(const IP_ADAPTER_ADDRESSES& adapter) {
@@ -58,7 +59,8 @@ std::vector<Ipv4Address> ipv4_addresses(const IP_ADAPTER_ADDRESSES& adapter) {
     return addresses;
 }
 
-AdapterEntry adapter_entry(const IP_ADAPTER_ADDRESSES& adapter, const LuidToIndex& to_index) {
+AdapterEntry adapter_entry(const IP_ADAPTER_ADDRESSES& adapter, const LuidToIndex& to_index,
+                           const StoredReader& stored_of) {
     AdapterEntry entry;
 
     std::optional<std::string> name =
@@ -83,16 +85,20 @@ AdapterEntry adapter_entry(const IP_ADAPTER_ADDRESSES& adapter, const LuidToInde
     entry.connected = adapter.OperStatus == IfOperStatusUp;
     // IP_ADAPTER_DHCP_ENABLED is DHCP for IPv4 (DHCPv6 has a flag of its own).
     entry.dhcp_enabled = (adapter.Flags & IP_ADAPTER_DHCP_ENABLED) != 0;
+    if (adapter.AdapterName != nullptr) {
+        entry.stored = stored_of(adapter.AdapterName);
+    }
     return entry;
 }
 
 }  // namespace
 
 std::vector<AdapterEntry> adapter_entries(const IP_ADAPTER_ADDRESSES* first,
-                                          const LuidToIndex& to_index) {
+                                          const LuidToIndex& to_index,
+                                          const StoredReader& stored_of) {
     std::vector<AdapterEntry> adapters;
     for (const IP_ADAPTER_ADDRESSES* adapter = first; adapter; adapter = adapter->Next) {
-        adapters.push_back(adapter_entry(*adapter, to_index));
+        adapters.push_back(adapter_entry(*adapter, to_index, stored_of));
     }
     return adapters;
 }
@@ -107,10 +113,12 @@ std::vector<AdapterEntry> list_system_adapters(const IpHelperNames& names) {
         size = length;
         return static_cast<std::uint32_t>(answer);
     });
-    return adapter_entries(static_cast<const IP_ADAPTER_ADDRESSES*>(buffer.data()),
-                           [&ip_helper](const NET_LUID& luid, NET_IFINDEX& index) {
-                               return ip_helper.convert_interface_luid_to_index(&luid, &index);
-                           });
+    return adapter_entries(
+        static_cast<const IP_ADAPTER_ADDRESSES*>(buffer.data()),
+        [&ip_helper](const NET_LUID& luid, NET_IFINDEX& index) {
+            return ip_helper.convert_interface_luid_to_index(&luid, &index);
+        },
+        stored_ipv4_of);
 }
 
 }  // namespace ssip::win32

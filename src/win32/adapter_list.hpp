@@ -2,6 +2,9 @@
 #pragma once
 
 #include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform.hpp"
@@ -13,15 +16,28 @@ namespace ssip::win32 {
 // ConvertInterfaceLuidToIndex, or a stand-in for it in tests.
 using LuidToIndex = std::function<NETIO_STATUS(const NET_LUID& luid, NET_IFINDEX& index)>;
 
-// Turns the record chain that starts at `first` into entries, in chain order.
-// Throws Failure when a name is not valid UTF-16 or `to_index` fails for a
-// record: no partial list is returned.
+// The stored configuration of the adapter whose record names it
+// `adapter_name` ("{GUID}"): stored_ipv4_of(), or a stand-in for it in tests.
+using StoredReader = std::function<std::optional<StoredIpv4>(std::string_view adapter_name)>;
+
+// Turns the record chain that starts at `first` into entries, in chain order,
+// each with what `stored_of` reads for its AdapterName. Throws Failure when
+// a name is not valid UTF-16 or `to_index` fails for a record: no partial
+// list is returned.
 std::vector<AdapterEntry> adapter_entries(const IP_ADAPTER_ADDRESSES* first,
-                                          const LuidToIndex& to_index);
+                                          const LuidToIndex& to_index,
+                                          const StoredReader& stored_of);
+
+// "192.168.55.100".
+std::string dotted_decimal(const IN_ADDR& address);
+
+// The system's IP_DAD_STATE as the seam has it.
+DadState dad_state(IP_DAD_STATE state);
 
 // GetAdaptersAddresses for all families with the prefix list, under the
 // buffer policy of query_adapters(), then adapter_entries(), with IP Helper
-// loaded from the system directory for the listing (load_ip_helper(names)).
+// loaded from the system directory for the listing (load_ip_helper(names)),
+// and each adapter's stored configuration (stored_ipv4_of()).
 // Throws Failure when the list cannot be obtained.
 std::vector<AdapterEntry> list_system_adapters(const IpHelperNames& names = {});
 

@@ -45,6 +45,13 @@ IpHelper load_ip_helper(const IpHelperNames& names) {
     ip_helper.convert_interface_luid_to_index =
         find_function<decltype(ip_helper.convert_interface_luid_to_index)>(
             ip_helper.dll, dll_name, names.convert_interface_luid_to_index);
+    ip_helper.get_if_entry2 = find_function<decltype(ip_helper.get_if_entry2)>(
+        ip_helper.dll, dll_name, names.get_if_entry2);
+    ip_helper.get_unicast_ip_address_table =
+        find_function<decltype(ip_helper.get_unicast_ip_address_table)>(
+            ip_helper.dll, dll_name, names.get_unicast_ip_address_table);
+    ip_helper.free_mib_table = find_function<decltype(ip_helper.free_mib_table)>(
+        ip_helper.dll, dll_name, names.free_mib_table);
     return ip_helper;
 }
 

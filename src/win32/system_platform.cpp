@@ -2,6 +2,7 @@
 // of the Win32 pieces beside this file.
 
 #include "platform.hpp"
+#include "win32/adapter_by_luid.hpp"
 #include "win32/adapter_list.hpp"
 #include "win32/child_process.hpp"
 #include "win32/child_text.hpp"
@@ -18,6 +19,10 @@ namespace {
 class SystemPlatform final : public Platform {
   public:
     std::vector<AdapterEntry> list_adapters() override { return win32::list_system_adapters(); }
+
+    std::optional<AdapterEntry> adapter_by_luid(std::uint64_t luid) override {
+        return win32::system_adapter_by_luid(luid);
+    }
 
     WriteResult write_stdout(std::string_view text) override {
         return win32::write_std_handle(STD_OUTPUT_HANDLE, text);

@@ -13,7 +13,6 @@
 namespace ssip {
 namespace {
 
-using testing::adapter;
 using testing::as_set;
 using ::testing::ElementsAre;
 using testing::FakePlatform;
@@ -21,6 +20,12 @@ using ::testing::IsEmpty;
 using testing::near_miss_mac;
 using testing::target;
 using testing::with_dhcp;
+
+// Connected, so judged by what it has; the rows without link say so.
+AdapterEntry adapter(std::string name, std::optional<std::string> mac,
+                     std::vector<Ipv4Address> ipv4 = {}) {
+    return testing::connected(testing::adapter(std::move(name), std::move(mac), std::move(ipv4)));
+}
 
 const std::string address(settings::static_ip);
 const std::string wanted = address + "/" + std::to_string(settings::prefix_length);

@@ -76,8 +76,10 @@ TEST(Scan, EveryMatchIsHandledInListOrder) {
     };
     EXPECT_TRUE(run_scan(platform));
     EXPECT_THAT(platform.events(),
-                ElementsAre("list", "write " + line_for("First"), "run " + run_for("First"), "list",
-                            "write " + line_for("Second"), "run " + run_for("Second"), "list"));
+                ElementsAre("list", testing::look_for("First"), "write " + line_for("First"),
+                            "run " + run_for("First"), testing::look_for("First"),
+                            testing::look_for("Second"), "write " + line_for("Second"),
+                            "run " + run_for("Second"), testing::look_for("Second")));
 }
 
 TEST(Scan, ListingFailureEndsTheRunBeforeAnyOutput) {
@@ -184,8 +186,9 @@ TEST(IfNeeded, WithEveryAdapterRightListsOnceAndStartsNothing) {
 // so is one whose address another device uses even with the flag.
 TEST(IfNeeded, APlainRunChangesEveryMatch) {
     FakePlatform platform;
-    platform.adapters = {testing::as_set(adapter("Done", target)),
-                         testing::as_set(adapter("Conflict", target), DadState::duplicate)};
+    platform.adapters = {
+        testing::connected(testing::as_set(adapter("Done", target))),
+        testing::connected(testing::as_set(adapter("Conflict", target), DadState::duplicate))};
     run_scan(platform);
     EXPECT_EQ(platform.entries_with_prefix("run ").size(), 2u);
     FakePlatform needed;

@@ -12,10 +12,15 @@ namespace ssip {
 namespace {
 
 using testing::adapter;
+using testing::stored_dhcp;
+using testing::stored_static;
 using testing::target;
 using testing::wanted_address;
 
 const std::string address(settings::static_ip);
+const std::string mask(settings::subnet_mask);
+// A mask the build does not have.
+const std::string other_mask = mask == "255.255.0.0" ? "255.255.255.0" : "255.255.0.0";
 const unsigned other_prefix = settings::prefix_length == 32 ? 31 : settings::prefix_length + 1;
 
 struct StandingCase {
@@ -24,6 +29,8 @@ struct StandingCase {
     bool dhcp;
     Standing standing;
     bool as_a_run_leaves_it;
+    bool connected = true;
+    std::optional<StoredIpv4> stored = std::nullopt;
 };
 
 void PrintTo(const StandingCase& c, std::ostream* out) {
@@ -36,6 +43,8 @@ TEST_P(Judgement, OfOneAdapter) {
     const StandingCase& c = GetParam();
     AdapterEntry entry = adapter("A", target, c.ipv4);
     entry.dhcp_enabled = c.dhcp;
+    entry.connected = c.connected;
+    entry.stored = c.stored;
     EXPECT_EQ(standing_of(entry), c.standing);
     EXPECT_EQ(as_a_run_leaves_it(c.standing), c.as_a_run_leaves_it);
 }
@@ -69,7 +78,66 @@ INSTANTIATE_TEST_SUITE_P(
                      {wanted_address(), wanted_address()},
                      false,
                      Standing::differs,
-                     false}),
+                     false},
+        // A connected adapter is judged by what it has, whatever it stores.
+        StandingCase{"UpStoringDhcp",
+                     {wanted_address()},
+                     false,
+                     Standing::as_asked,
+                     true,
+                     true,
+                     stored_dhcp()},
+        StandingCase{"UpStoringOurs", {}, false, Standing::absent, false, true, stored_static()},
+        // Without link, by what it stores, whatever it has.
+        StandingCase{"DownStoringOurs", {}, false, Standing::stored, true, false, stored_static()},
+        StandingCase{"DownStoringOursWithDhcpAddress",
+                     {{"169.254.7.1", 16}},
+                     true,
+                     Standing::stored,
+                     true,
+                     false,
+                     stored_static()},
+        StandingCase{"DownHoldingOursStoringNothing",
+                     {wanted_address()},
+                     false,
+                     Standing::not_stored,
+                     false,
+                     false},
+        StandingCase{"DownStoringDhcp",
+                     {wanted_address()},
+                     false,
+                     Standing::not_stored,
+                     false,
+                     false,
+                     stored_dhcp()},
+        StandingCase{"DownStoringAnotherMask",
+                     {},
+                     false,
+                     Standing::not_stored,
+                     false,
+                     false,
+                     StoredIpv4{false, {address}, {other_mask}}},
+        StandingCase{"DownStoringTwoAddresses",
+                     {},
+                     false,
+                     Standing::not_stored,
+                     false,
+                     false,
+                     StoredIpv4{false, {address, "10.1.2.3"}, {mask, mask}}},
+        StandingCase{"DownStoringNoMask",
+                     {},
+                     false,
+                     Standing::not_stored,
+                     false,
+                     false,
+                     StoredIpv4{false, {address}, {}}},
+        StandingCase{"DownStoringDhcpWithOurAddress",
+                     {},
+                     false,
+                     Standing::not_stored,
+                     false,
+                     false,
+                     StoredIpv4{true, {address}, {mask}}}),
     [](const auto& info) { return info.param.label; });
 
 TEST(Ipv4Text, AddressesStatesAndDhcp) {
@@ -87,13 +155,71 @@ TEST(Ipv4Text, AddressesStatesAndDhcp) {
               "10.8.8.8/32 (deprecated), 10.7.7.7/0 (invalid), DHCP on");
 }
 
+TEST(StoredText, SaysWhatTheAdapterStores) {
+    const struct {
+        std::optional<StoredIpv4> stored;
+        std::string text;
+    } cases[] = {
+        {std::nullopt, "nothing"},
+        {stored_dhcp(), "DHCP"},
+        {StoredIpv4{true, {address}, {mask}}, "DHCP"},
+        {stored_static(), "static " + address + " " + mask},
+        {StoredIpv4{false, {}, {}}, "static, no address"},
+        {StoredIpv4{false, {"10.1.2.3", "10.9.9.9"}, {"255.0.0.0", "255.255.0.0"}},
+         "static 10.1.2.3 255.0.0.0, 10.9.9.9 255.255.0.0"},
+        {StoredIpv4{false, {"10.1.2.3", "10.9.9.9"}, {"255.0.0.0"}},
+         "static 10.1.2.3 255.0.0.0, 10.9.9.9 (no mask)"},
+        {StoredIpv4{false, {}, {"255.0.0.0"}}, "static (no address) 255.0.0.0"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(stored_text(testing::storing(adapter("A", target), c.stored)), c.text);
+    }
+}
+
+// What an undo takes back: ours live (in any state of detection, on any
+// link), or ours stored; nothing else, not even ours beside another.
+TEST(SetByThisTool, OursLiveOrStoredAndNothingElse) {
+    const struct {
+        std::vector<Ipv4Address> ipv4;
+        std::optional<StoredIpv4> stored;
+        bool ours;
+    } cases[] = {
+        {{wanted_address()}, std::nullopt, true},
+        {{wanted_address(DadState::duplicate)}, stored_dhcp(), true},
+        {{wanted_address(DadState::tentative)}, std::nullopt, true},
+        {{}, stored_static(), true},
+        {{{"169.254.7.1", 16}}, stored_static(), true},
+        {{}, std::nullopt, false},
+        {{}, stored_dhcp(), false},
+        {{wanted_address(), {"10.1.2.3", 24}},
+         StoredIpv4{false, {address, "10.1.2.3"}, {mask, mask}},
+         false},
+        {{{address, settings::prefix_length == 32 ? 31u : settings::prefix_length + 1}},
+         StoredIpv4{false, {address}, {other_mask}},
+         false},
+    };
+    for (const auto& c : cases) {
+        for (const bool link : {true, false}) {
+            AdapterEntry entry = testing::storing(adapter("A", target, c.ipv4), c.stored);
+            entry.connected = link;
+            EXPECT_EQ(set_by_this_tool(entry), c.ours) << held_text(entry);
+        }
+    }
+}
+
 TEST(StandingText, SaysWhatTheAdapterHasOrWhoHasTheAddress) {
-    AdapterEntry entry = adapter("A", target, {wanted_address(DadState::duplicate)});
+    AdapterEntry entry =
+        testing::connected(adapter("A", target, {wanted_address(DadState::duplicate)}));
     EXPECT_EQ(standing_text(entry, standing_of(entry)),
               "another device on the network already uses " + address);
     entry.dhcp_enabled = true;
     EXPECT_EQ(standing_text(entry, standing_of(entry)),
               "has IPv4 " + wanted_address_text() + " (duplicate), DHCP on");
+    entry.connected = false;
+    EXPECT_EQ(standing_text(entry, standing_of(entry)), "not connected; stores nothing");
+    entry.stored = stored_static();
+    EXPECT_EQ(standing_text(entry, standing_of(entry)),
+              "not connected; stores static " + address + " " + mask);
 }
 
 TEST(WantedAddress, IsTheBuiltInAddressWithTheMasksPrefixLength) {

@@ -43,10 +43,11 @@ AdapterEntry with_addresses(AdapterEntry entry, std::vector<Ipv4Address> ipv4) {
     return entry;
 }
 
-AdapterEntry disconnected(AdapterEntry entry) {
-    entry.connected = false;
-    return entry;
-}
+using testing::disconnected;
+using testing::storing;
+
+const std::string mask(settings::subnet_mask);
+const std::string other_mask = mask == "255.255.0.0" ? "255.255.255.0" : "255.255.0.0";
 
 struct ConfirmCase {
     std::string label;
@@ -85,7 +86,12 @@ TEST_P(Confirmation, JudgesTheAdapterAsListedAgain) {
         waited += confirm_interval_ms;
     }
     EXPECT_EQ(waited, c.waited_ms);
-    EXPECT_EQ(platform.entries_with_prefix("list").size(), 2 + waited / confirm_interval_ms);
+    // One listing; then the adapter alone, by its LUID: once just before
+    // netsh, and once for each look after it.
+    EXPECT_EQ(platform.entries_with_prefix("list").size(), 1u);
+    EXPECT_THAT(platform.entries_with_prefix("look "),
+                ::testing::Each(std::to_string(before.luid)));
+    EXPECT_EQ(platform.entries_with_prefix("look ").size(), 2 + waited / confirm_interval_ms);
 
     const std::vector<std::string> appended = platform.entries_with_prefix("append ");
     ASSERT_EQ(appended.size(), 1u);
@@ -94,9 +100,13 @@ TEST_P(Confirmation, JudgesTheAdapterAsListedAgain) {
         EXPECT_THAT(platform.entries_with_prefix("stderr "), IsEmpty());
     } else {
         EXPECT_THAT(appended[0], ::testing::HasSubstr(" not confirmed \"Ethernet 2\": "));
+        // Without link, what is judged is what it stores.
+        const std::string missing = c.why.rfind("stores ", 0) == 0
+                                        ? "does not store " + address + " " + mask
+                                        : "does not hold " + wanted;
         EXPECT_THAT(platform.entries_with_prefix("stderr "),
-                    ElementsAre("set-static-ip: netsh exited 0, but \"Ethernet 2\" does not hold " +
-                                wanted + ": " + c.why + "\n"));
+                    ElementsAre("set-static-ip: netsh exited 0, but \"Ethernet 2\" " + missing +
+                                ": " + c.why + "\n"));
     }
 }
 
@@ -127,10 +137,33 @@ INSTANTIATE_TEST_SUITE_P(
             true,
             "has IPv4 " + wanted + " (tentative); duplicate address detection was still running",
             confirm_bound_ms},
-        ConfirmCase{"NotConnectedIsNotJudged",
-                    {{disconnected(before)}},
+        ConfirmCase{"NotConnectedStoringIt",
+                    {{storing(disconnected(before), testing::stored_static())}},
                     true,
-                    "has IPv4 10.1.2.3/24; the address takes effect once it is connected",
+                    "stored static " + address + " " + mask + "; takes effect once it is connected",
+                    0},
+        ConfirmCase{"NotConnectedStoringItHoldingAnother",
+                    {{storing(disconnected(with_addresses(before, {{"169.254.7.1", 16}})),
+                              testing::stored_static())}},
+                    true,
+                    "stored static " + address + " " + mask + "; takes effect once it is connected",
+                    0},
+        ConfirmCase{
+            "NotConnectedStoringNothing", {{disconnected(before)}}, false, "stores nothing", 0},
+        ConfirmCase{"NotConnectedHoldingItStoringNothing",
+                    {{storing(disconnected(as_set(before)), std::nullopt)}},
+                    false,
+                    "stores nothing",
+                    0},
+        ConfirmCase{"NotConnectedStoringDhcp",
+                    {{storing(disconnected(before), testing::stored_dhcp())}},
+                    false,
+                    "stores DHCP",
+                    0},
+        ConfirmCase{"NotConnectedStoringAnotherMask",
+                    {{storing(disconnected(before), StoredIpv4{false, {address}, {other_mask}})}},
+                    false,
+                    "stores static " + address + " " + other_mask,
                     0},
         ConfirmCase{"NetshChangedNothing", {}, false, "has IPv4 10.1.2.3/24", confirm_bound_ms},
         ConfirmCase{

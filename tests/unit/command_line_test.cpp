@@ -103,8 +103,9 @@ TEST_P(Flags, DecideWhatTheRunTouches) {
             // The adapter matches at once and is not yet as asked: --wait and
             // --if-needed change nothing here.
             EXPECT_THAT(events_but_the_log(platform),
-                        ElementsAre("list", "write " + testing::line_for("Ethernet 2"),
-                                    StartsWith("run "), "list"));
+                        ElementsAre("list", testing::look_for("Ethernet 2"),
+                                    "write " + testing::line_for("Ethernet 2"), StartsWith("run "),
+                                    testing::look_for("Ethernet 2")));
             break;
     }
     // Help and the version keep no record.

@@ -17,11 +17,16 @@
 namespace ssip {
 namespace {
 
-using testing::adapter;
 using ::testing::ElementsAre;
 using testing::FakePlatform;
 using ::testing::IsEmpty;
 using testing::near_miss_mac;
+
+// Connected, so judged by what it has; the rows without link say so.
+AdapterEntry adapter(std::string name, std::optional<std::string> mac,
+                     std::vector<Ipv4Address> ipv4 = {}) {
+    return testing::connected(testing::adapter(std::move(name), std::move(mac), std::move(ipv4)));
+}
 
 using testing::target;
 const std::string address(settings::static_ip);
@@ -168,6 +173,7 @@ TEST_P(SameNetsh, WouldRunWhatTheRealRunStarts) {
         return platform;
     };
     FakePlatform real = make();
+    testing::netsh_sets_the_address(real);
     EXPECT_EQ(run_tool(real, {}), exit_success);
     FakePlatform dry = make();
     const std::string report = report_of(dry);

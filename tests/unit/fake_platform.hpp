@@ -16,6 +16,14 @@
 
 namespace ssip::testing {
 
+// The stored configuration as a run leaves it, and as DHCP leaves it.
+inline StoredIpv4 stored_static() {
+    return {false, {std::string(settings::static_ip)}, {std::string(settings::subnet_mask)}};
+}
+inline StoredIpv4 stored_dhcp() {
+    return {true, {"0.0.0.0"}, {"0.0.0.0"}};
+}
+
 class FakePlatform : public Platform {
   public:
     // Adapters to report. on_list, when set, runs first and may throw
@@ -36,7 +44,9 @@ class FakePlatform : public Platform {
     std::set<std::string> files = {"C:\\Windows\\system32\\netsh.exe"};
 
     // Called for each run: how the child ended. May throw to simulate a
-    // launch failure. Unset: every run exits 0 and writes nothing.
+    // launch failure. Unset: every run exits 0, writes nothing and, as netsh
+    // does, stores what it was asked for on every matching adapter (static
+    // with the built-in address and mask, or DHCP), changing nothing live.
     std::function<ChildResult(const std::string&, const std::string&)> on_run;
 
     // What open_log() answers: a log whose appends are logged as
@@ -51,7 +61,7 @@ class FakePlatform : public Platform {
 
     // Everything that happened, in order: "list", "write <text>",
     // "run <application> | <command line>", "exists <path>", "stderr <text>",
-    // "open_log <path>", "append <record>", "pause <ms>".
+    // "open_log <path>", "append <record>", "pause <ms>", "look <luid>".
     std::vector<std::string> log;
     // The working directory of each run, in order.
     std::vector<std::string> run_directories;
@@ -82,11 +92,21 @@ class FakePlatform : public Platform {
         if (on_list) {
             on_list();
         }
-        if (!listings.empty()) {
-            adapters = listings.front();
-            listings.erase(listings.begin());
-        }
+        next_listing();
         return adapters;
+    }
+
+    // The one adapter with that LUID, logged as "look <luid>"; it takes the
+    // next of `listings` as a listing does.
+    std::optional<AdapterEntry> adapter_by_luid(std::uint64_t luid) override {
+        log.push_back("look " + std::to_string(luid));
+        next_listing();
+        for (const AdapterEntry& entry : adapters) {
+            if (entry.luid == luid) {
+                return entry;
+            }
+        }
+        return std::nullopt;
     }
 
     WriteResult write_stdout(std::string_view text) override {
@@ -110,7 +130,17 @@ class FakePlatform : public Platform {
                              const std::string& working_directory) override {
         log.push_back("run " + application + " | " + command_line);
         run_directories.push_back(working_directory);
-        return on_run ? on_run(application, command_line) : ChildResult{};
+        if (on_run) {
+            return on_run(application, command_line);
+        }
+        const bool dhcp = command_line.size() >= 5 &&
+                          command_line.compare(command_line.size() - 5, 5, " dhcp") == 0;
+        for (AdapterEntry& entry : adapters) {
+            if (entry.mac == settings::target_mac) {
+                entry.stored = dhcp ? stored_dhcp() : stored_static();
+            }
+        }
+        return ChildResult{};
     }
 
     // A small stand-in for an OEM code page: ASCII, 0x8E as "Ä" and 0x94 as
@@ -155,6 +185,13 @@ class FakePlatform : public Platform {
     }
 
   private:
+    void next_listing() {
+        if (!listings.empty()) {
+            adapters = listings.front();
+            listings.erase(listings.begin());
+        }
+    }
+
     class File final : public LogFile {
       public:
         explicit File(FakePlatform& platform) : platform_(platform) {}
@@ -184,9 +221,10 @@ inline ChildResult child_result(std::uint32_t status, std::string_view out = {},
     return result;
 }
 
-// An adapter as the system lists it, not connected, DHCP off. Its LUID is
-// made from its name, so that the same adapter in a later listing has the
-// same one; a test of a rename sets it itself.
+// An adapter as the system lists it, not connected (so judged by what it
+// stores), DHCP off, nothing stored. Its LUID is made from its name, so that the
+// same adapter in a later listing has the same one; a test of a rename sets
+// it itself.
 inline AdapterEntry adapter(std::string name, std::optional<std::string> mac,
                             std::vector<Ipv4Address> ipv4 = {}) {
     AdapterEntry entry;
@@ -200,9 +238,27 @@ inline AdapterEntry adapter(std::string name, std::optional<std::string> mac,
     return entry;
 }
 
+// The entry of the fake's log that asks for the adapter made by adapter()
+// with `name` by its LUID.
+inline std::string look_for(const std::string& name) {
+    return "look " + std::to_string(adapter(name, std::nullopt).luid);
+}
+
 // The same adapter, connected.
 inline AdapterEntry connected(AdapterEntry entry) {
     entry.connected = true;
+    return entry;
+}
+
+// The same adapter without link: judged by what it stores.
+inline AdapterEntry disconnected(AdapterEntry entry) {
+    entry.connected = false;
+    return entry;
+}
+
+// The same adapter storing `stored` (nullopt: nothing).
+inline AdapterEntry storing(AdapterEntry entry, std::optional<StoredIpv4> stored) {
+    entry.stored = std::move(stored);
     return entry;
 }
 
@@ -217,10 +273,12 @@ inline Ipv4Address wanted_address(DadState state = DadState::preferred) {
     return {std::string(settings::static_ip), settings::prefix_length, state};
 }
 
-// The same adapter as netsh leaves it: the built-in address alone, DHCP off.
+// The same adapter as netsh leaves it: the built-in address alone, DHCP off,
+// and stored so.
 inline AdapterEntry as_set(AdapterEntry entry, DadState state = DadState::preferred) {
     entry.ipv4 = {wanted_address(state)};
     entry.dhcp_enabled = false;
+    entry.stored = stored_static();
     return entry;
 }
 

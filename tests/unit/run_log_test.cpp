@@ -130,14 +130,22 @@ void neither_changed(FakePlatform& platform) {
 void refused_once(FakePlatform& platform) {
     two_matches_with_addresses(platform);
     int runs = 0;
-    platform.on_run = [runs](const std::string&, const std::string&) mutable {
-        return ++runs == 1 ? child_result(1, "\r\n" + elevation + "\r\n\r\n", "second\r\n")
-                           : child_result(0, "Ok.\r\n");
+    platform.on_run = [&platform, runs](const std::string&, const std::string&) mutable {
+        if (++runs == 1) {
+            return child_result(1, "\r\n" + elevation + "\r\n\r\n", "second\r\n");
+        }
+        platform.adapters[2].stored = testing::stored_static();
+        return child_result(0, "Ok.\r\n");
     };
 }
 
 const std::string wanted =
     std::string(settings::static_ip) + "/" + std::to_string(settings::prefix_length);
+
+// What the record says of an adapter without link that stores the address.
+const std::string stored_ours = "stored static " + std::string(settings::static_ip) + " " +
+                                std::string(settings::subnet_mask) +
+                                "; takes effect once it is connected";
 
 const std::vector<std::string> two_matches = {
     "match \"Ethernet 2\" has IPv4 10.1.2.3/24, 169.254.7.1/16",
@@ -169,16 +177,13 @@ INSTANTIATE_TEST_SUITE_P(
              "match \"Dock<U+0009>LAN\" has no IPv4 address, DHCP on",
              "not confirmed \"Ethernet 2\": has IPv4 10.1.2.3/24, 169.254.7.1/16",
              "not confirmed \"Dock<U+0009>LAN\": has no IPv4 address, DHCP on", "exit status 1"}},
-        RecordCase{"NotConnected",
-                   {},
-                   two_matches_with_addresses,
-                   0,
-                   then(two_matches, {"not connected \"Ethernet 2\": has IPv4 10.1.2.3/24, "
-                                      "169.254.7.1/16; the address takes effect once it is "
-                                      "connected",
-                                      "not connected \"Dock<U+0009>LAN\": has no IPv4 address; "
-                                      "the address takes effect once it is connected",
-                                      "exit status 0"})},
+        RecordCase{
+            "NotConnected",
+            {},
+            two_matches_with_addresses,
+            0,
+            then(two_matches, {"confirmed \"Ethernet 2\": " + stored_ours,
+                               "confirmed \"Dock<U+0009>LAN\": " + stored_ours, "exit status 0"})},
         RecordCase{
             "RefusedByNetsh",
             {},
@@ -186,9 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
             1,
             then(two_matches, {"netsh refused the change for \"Ethernet 2\" with exit status 1",
                                "netsh: " + elevation, "netsh: second",
-                               "not connected \"Dock<U+0009>LAN\": has no IPv4 address; the "
-                               "address takes effect once it is connected",
-                               "exit status 1"})},
+                               "confirmed \"Dock<U+0009>LAN\": " + stored_ours, "exit status 1"})},
         RecordCase{"NoMatch",
                    {},
                    [](FakePlatform& platform) {
@@ -232,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{"Check",
                    {"/Check"},
                    [](FakePlatform& platform) {
-                       two_matches_with_addresses(platform);
+                       two_connected_matches(platform);
                        platform.adapters[1] = testing::as_set(platform.adapters[1]);
                    },
                    1,
@@ -386,7 +389,8 @@ TEST(LogOpening, ARecordThatCannotBeWrittenEndsTheRunWith101) {
     for (const int netsh_status : {0, 1}) {
         FakePlatform platform;
         platform.adapters = {adapter("Ethernet 2", target)};
-        platform.on_run = [netsh_status](const std::string&, const std::string&) {
+        platform.on_run = [&platform, netsh_status](const std::string&, const std::string&) {
+            platform.adapters[0].stored = testing::stored_static();
             return child_result(static_cast<std::uint32_t>(netsh_status), "no");
         };
         platform.append_results = {"There is not enough space on the disk. (Win32 error 112)"};

@@ -60,7 +60,14 @@ TEST_P(NetshOutcome, IsReportedOnStandardErrorAndInTheStatus) {
         platform.adapters.push_back(adapter(name, target));
     }
     std::size_t runs = 0;
-    platform.on_run = [&](const std::string&, const std::string&) { return c.results.at(runs++); };
+    // Whatever it answers, netsh has stored the address, as it does: what
+    // counts here is its status.
+    platform.on_run = [&](const std::string&, const std::string&) {
+        for (AdapterEntry& entry : platform.adapters) {
+            entry.stored = testing::stored_static();
+        }
+        return c.results.at(runs++);
+    };
     EXPECT_EQ(run_tool(platform, {}), c.status);
     // Every adapter is handled, whatever the one before it answered.
     EXPECT_EQ(runs, c.names.size());

@@ -22,6 +22,9 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
+// The AdapterName of every record unless a test gives it another.
+char any_adapter_name[] = "{00000000-0000-0000-0000-000000000000}";
+
 // A chain of IP_ADAPTER_ADDRESSES records with only the fields the listing
 // reads filled in. Records and names live as long as the chain.
 class RecordChain {
@@ -30,6 +33,7 @@ class RecordChain {
         names_.push_back(std::move(name));
         IP_ADAPTER_ADDRESSES& record = records_.emplace_back();
         record.FriendlyName = names_.back().data();
+        record.AdapterName = any_adapter_name;
         record.Luid.Value = 1000 + records_.size();
         record.PhysicalAddressLength = static_cast<ULONG>(mac.size());
         // The record holds at most eight bytes, whatever the length says.
@@ -77,6 +81,12 @@ class RecordChain {
     std::deque<IP_ADAPTER_UNICAST_ADDRESS> unicasts_;
 };
 
+// The registry read's stand-in for records whose stored configuration
+// does not matter.
+const win32::StoredReader nothing_stored = [](std::string_view) {
+    return std::optional<StoredIpv4>();
+};
+
 // ConvertInterfaceLuidToIndex stand-in: answers `status` from the
 // `fail_at`-th call on, and records the LUIDs it was asked about.
 struct ScriptedIndex {
@@ -118,7 +128,7 @@ TEST(AdapterEntries, OneEntryPerRecordInChainOrder) {
     const RecordChain chain = mac_lengths_chain({0x3A, 0xE8, 0x67, 0x9D, 0x62, 0x08});
     ScriptedIndex index;
     const std::vector<AdapterEntry> entries =
-        win32::adapter_entries(chain.first(), index.function());
+        win32::adapter_entries(chain.first(), index.function(), nothing_stored);
     ASSERT_EQ(entries.size(), 4u);
     const std::vector<std::pair<std::string, std::optional<std::string>>> expected = {
         {"Loopback Pseudo-Interface 1", std::nullopt},
@@ -134,6 +144,39 @@ TEST(AdapterEntries, OneEntryPerRecordInChainOrder) {
     EXPECT_THAT(index.asked, ElementsAre(1001u, 1002u, 1003u, 1004u));
 }
 
+// Each record's stored configuration is read under its own AdapterName, and
+// lands in its own entry; a record without a name has none.
+TEST(AdapterEntries, EachStoredConfigurationUnderItsAdapterName) {
+    RecordChain chain;
+    char first_name[] = "{11111111-2222-3333-4444-555555555555}";
+    char second_name[] = "{AAAAAAAA-2222-3333-4444-555555555555}";
+    chain.add(L"Ethernet 2", testing::target_bytes());
+    chain.last().AdapterName = first_name;
+    chain.add(L"Wi-Fi", {1, 2, 3, 4, 5, 6});
+    chain.last().AdapterName = second_name;
+    chain.add(L"nameless", {1, 2, 3, 4, 5, 7});
+    chain.last().AdapterName = nullptr;
+    std::vector<std::string> asked;
+    const win32::StoredReader reader = [&asked](std::string_view name) {
+        asked.emplace_back(name);
+        return asked.size() == 1
+                   ? std::optional<StoredIpv4>(StoredIpv4{true, {"0.0.0.0"}, {"0.0.0.0"}})
+                   : std::optional<StoredIpv4>(StoredIpv4{false, {"10.1.2.3"}, {"255.0.0.0"}});
+    };
+    ScriptedIndex index;
+    const std::vector<AdapterEntry> entries =
+        win32::adapter_entries(chain.first(), index.function(), reader);
+    EXPECT_THAT(asked, ElementsAre(first_name, second_name));
+    ASSERT_EQ(entries.size(), 3u);
+    ASSERT_TRUE(entries[0].stored);
+    EXPECT_TRUE(entries[0].stored->dhcp);
+    ASSERT_TRUE(entries[1].stored);
+    EXPECT_FALSE(entries[1].stored->dhcp);
+    EXPECT_THAT(entries[1].stored->addresses, ElementsAre("10.1.2.3"));
+    EXPECT_THAT(entries[1].stored->masks, ElementsAre("255.0.0.0"));
+    EXPECT_FALSE(entries[2].stored);
+}
+
 TEST(AdapterEntries, ANameThatIsNotUtf16FailsTheWholeListing) {
     RecordChain chain;
     chain.add(L"Ethernet 2", {0x3A, 0xE8, 0x67, 0x9D, 0x62, 0x08});
@@ -141,7 +184,7 @@ TEST(AdapterEntries, ANameThatIsNotUtf16FailsTheWholeListing) {
     chain.add(L"later", {1, 2, 3, 4, 5, 7});
     ScriptedIndex index;
     try {
-        win32::adapter_entries(chain.first(), index.function());
+        win32::adapter_entries(chain.first(), index.function(), nothing_stored);
         FAIL() << "no failure";
     } catch (const Failure& failure) {
         EXPECT_STREQ(failure.what(),
@@ -163,7 +206,7 @@ TEST(AdapterEntries, TheUnicastIpv4AddressesWithTheirPrefixLengthsInRecordOrder)
     chain.add_address(AF_INET6, {0xFE, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2}, 64);
     ScriptedIndex index;
     const std::vector<AdapterEntry> entries =
-        win32::adapter_entries(chain.first(), index.function());
+        win32::adapter_entries(chain.first(), index.function(), nothing_stored);
     ASSERT_EQ(entries.size(), 2u);
     std::vector<std::string> shown;
     for (const Ipv4Address& address : entries[0].ipv4) {
@@ -192,7 +235,7 @@ TEST(AdapterEntries, TheStatesTheConfirmationJudges) {
     }
     ScriptedIndex index;
     const std::vector<AdapterEntry> entries =
-        win32::adapter_entries(chain.first(), index.function());
+        win32::adapter_entries(chain.first(), index.function(), nothing_stored);
     ASSERT_EQ(entries.size(), 5u);
     EXPECT_EQ(entries[0].luid, 0x0006000001000000u);
     EXPECT_TRUE(entries[0].connected);
@@ -216,22 +259,43 @@ TEST(AdapterEntries, TheStatesTheConfirmationJudges) {
 class ChainPlatform : public testing::FakePlatform {
   public:
     ChainPlatform(const RecordChain& chain, win32::LuidToIndex to_index)
-        : chains_{&chain}, to_index_(std::move(to_index)) {}
+        : ChainPlatform(std::vector<const RecordChain*>{&chain}, std::move(to_index)) {}
     ChainPlatform(std::vector<const RecordChain*> chains, win32::LuidToIndex to_index)
         : chains_(std::move(chains)), to_index_(std::move(to_index)) {
         on_run = [this](const std::string&, const std::string&) {
             at_ = std::min(at_ + 1, chains_.size() - 1);
+            netsh_ran_ = true;
             return ChildResult{};
         };
     }
     std::vector<AdapterEntry> list_adapters() override {
         log.push_back("list");
-        return win32::adapter_entries(chains_[at_]->first(), to_index_);
+        return list_adapters_quietly();
+    }
+
+    // The one adapter, from the same conversion of the chain as it is now.
+    std::optional<AdapterEntry> adapter_by_luid(std::uint64_t luid) override {
+        log.push_back("look " + std::to_string(luid));
+        for (AdapterEntry& entry : list_adapters_quietly()) {
+            if (entry.luid == luid) {
+                return entry;
+            }
+        }
+        return std::nullopt;
     }
 
   private:
+    // Once netsh has run, every record stores what it was asked for, as
+    // netsh writes it.
+    std::vector<AdapterEntry> list_adapters_quietly() {
+        return win32::adapter_entries(chains_[at_]->first(), to_index_, [this](std::string_view) {
+            return netsh_ran_ ? std::optional<StoredIpv4>(testing::stored_static()) : std::nullopt;
+        });
+    }
+
     std::vector<const RecordChain*> chains_;
     std::size_t at_ = 0;
+    bool netsh_ran_ = false;
     win32::LuidToIndex to_index_;
 };
 
