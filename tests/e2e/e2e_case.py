@@ -123,6 +123,22 @@ class GroupCase(unittest.TestCase):
             type(self).failed.append(self.id())
         return outcome
 
+    def log_path(self):
+        """A fresh path for the tool's log (--log)."""
+        return os.path.join(self.group.directory("logs"), "set-static-ip.log")
+
+    def record(self, path, what="run", status=None):
+        """The texts of the one record in the log at `path` after the
+        arguments line, up to the status line, which says `status` when
+        given; the first line names `what` was asked."""
+        with open(path, encoding="utf-8") as file:
+            lines = [line.split(" ", 2)[2] for line in file.read().splitlines()]
+        self.assertEqual(lines[0].split(": ")[-1], what, lines)
+        self.assertTrue(lines[2].startswith("arguments: "), lines)
+        if status is not None:
+            self.assertEqual(lines[-1], f"exit status {status}", lines)
+        return lines[3:-1]
+
     def netsh_by_hand(self, name, *command, mode="ok"):
         """Runs the netsh recorder by itself on the adapter `name`, as an
         administrator would run netsh, with `command` after the name

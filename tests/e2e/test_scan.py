@@ -336,21 +336,6 @@ class TwoMatchesWithOtherAddresses:
         if cls.CONNECTED:
             cls.group.connect(cls.FIRST)  # and its veth peer, the second
 
-    def log_path(self):
-        return os.path.join(self.group.directory("logs"), "set-static-ip.log")
-
-    def record(self, path, what="run", status=None):
-        """The texts of the one record in the log at `path` after the
-        arguments line, up to the status line, which says `status` when
-        given; the first line names `what` was asked."""
-        with open(path, encoding="utf-8") as file:
-            lines = [line.split(" ", 2)[2] for line in file.read().splitlines()]
-        self.assertEqual(lines[0].split(": ")[-1], what, lines)
-        self.assertTrue(lines[2].startswith("arguments: "), lines)
-        if status is not None:
-            self.assertEqual(lines[-1], f"exit status {status}", lines)
-        return lines[3:-1]
-
     def hold(self, holds):
         """Gives the matches the addresses `holds` names for them (a dict of
         lists); the others keep their old address. Returns what each holds."""

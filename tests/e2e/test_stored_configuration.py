@@ -3,7 +3,6 @@ restart (netsh writes it; the netsh recorder does too): the confirmation
 after netsh, --check and --if-needed agree on it, so that a management
 system that detects, remediates and detects again stops after one run."""
 
-import os
 import re
 
 from e2e_case import (ADDRESS, MASK, STORED_DHCP, TARGET_MAC, GroupCase, Interface, announcement,
@@ -31,18 +30,6 @@ class AdapterWithoutLink(GroupCase):
     OLD = "10.1.2.3/24"
     INTERFACES = [Interface("sc-other", other_mac(0x71), ("10.9.9.9/24",)),
                   Interface(NAME, TARGET_MAC, (OLD,))]
-
-    def log_path(self):
-        return os.path.join(self.group.directory("logs"), "set-static-ip.log")
-
-    def record(self, path, what):
-        """The texts of the one record at `path` after the arguments line, up
-        to the status line; the first line names `what` was asked."""
-        with open(path, encoding="utf-8") as file:
-            lines = [line.split(" ", 2)[2] for line in file.read().splitlines()]
-        self.assertEqual(lines[0].split(": ")[-1], what, lines)
-        self.assertTrue(lines[2].startswith("arguments: "), lines)
-        return lines[3:]
 
     def assert_check(self, result, stored):
         """--check's answer for the one match, judged by what it stores."""
@@ -92,9 +79,8 @@ class AdapterWithoutLink(GroupCase):
                         f"{ADDRESS} {MASK}: stores {stores_text(stored)}\n"), result)
                     self.assertEqual(result.status, 1, result)
                     verdict = f'not confirmed "{self.NAME}": stores {stores_text(stored)}'
-                self.assertEqual(self.record(path, "run"), [
-                    f'match "{self.NAME}" has IPv4 {self.OLD}', verdict, "exit status "
-                    f"{result.status}"])
+                self.assertEqual(self.record(path, "run", result.status), [
+                    f'match "{self.NAME}" has IPv4 {self.OLD}', verdict])
 
                 # Detection agrees with the run, and so does a run only
                 # where needed: no netsh after a confirmed run; after one
@@ -107,15 +93,15 @@ class AdapterWithoutLink(GroupCase):
                 self.assertEqual(again.status, 0, again)
                 if confirmed:
                     self.assertEqual((again.stdout, again.runs), (b"", []), again)
-                    self.assertEqual(self.record(path, "run, only where needed")[1:], [
-                        f'already as asked "{self.NAME}": netsh not run', "exit status 0"])
+                    self.assertEqual(self.record(path, "run, only where needed", 0)[1:], [
+                        f'already as asked "{self.NAME}": netsh not run'])
                     self.assertEqual(self.group.addresses(self.NAME), holds, again)
                 else:
                     self.assertEqual(again.stdout, announcement(self.NAME), again)
                     self.assertEqual([run["wmain_argv"] for run in again.runs],
                                      [netsh_argv(self.NAME)], again)
-                    self.assertEqual(self.record(path, "run, only where needed")[1:],
-                                     [confirmation, "exit status 0"])
+                    self.assertEqual(self.record(path, "run, only where needed", 0)[1:],
+                                     [confirmation])
                 self.assertEqual(self.group.stored(self.NAME), stored_static())
 
     def test_check_judges_what_is_stored_not_what_is_listed(self):
