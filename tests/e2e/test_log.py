@@ -111,15 +111,13 @@ class AddressAlreadyThere(GroupCase):
         self.assert_address_set(results)
         found = records(self.read(path))
         self.assertEqual(len(found), count, found)
-        # The adapter is not connected: the change is not judged. What it
-        # has then is the address, or nothing while another run's netsh
-        # swaps it (ip removes the old addresses, then adds the new one).
+        # The adapter is not connected: the change is judged by what it
+        # stores, which each run's netsh stores alike.
         for record in found:
-            self.assert_record(record[:4] + record[5:], "run", [f'match "{self.NAME}" {self.HAS}'],
-                               0)
-            self.assertRegex(record[4][2], rf'\Anot connected "{self.NAME}": has '
-                             rf"(IPv4 {re.escape(assigned())}|no IPv4 address); "
-                             r"the address takes effect once it is connected\Z")
+            self.assert_record(record, "run", [
+                f'match "{self.NAME}" {self.HAS}',
+                f'confirmed "{self.NAME}": stored static {ADDRESS} {MASK}; takes effect once it '
+                "is connected"], 0)
 
 
 class FormatCharactersInAName(GroupCase):

@@ -42,16 +42,17 @@ class Modes(GroupCase):
     def test_each_mode_on_the_matching_adapter(self):
         # (mode, the tool's status, what the matching adapter holds after,
         # what is stored for it after: None for nothing). Each row after one
-        # that stored starts from nothing stored.
+        # that stored starts from nothing stored. The adapter is not
+        # connected: the tool judges what it stores.
         table = [
             ("ok", 0, [assigned()], stored_static()),
-            ("noop", 0, self.BEFORE, None),
+            ("noop", 1, self.BEFORE, None),
             ("out:done%0D%0A,sleep:50", 0, [assigned()], stored_static()),
             (f"prefix:{other_prefix()}", 0, [f"{ADDRESS}/{other_prefix()}"], stored_static()),
-            (f"stored-prefix:{other_prefix()}", 0, [assigned()],
+            (f"stored-prefix:{other_prefix()}", 1, [assigned()],
              stored_static(mask=mask_of(other_prefix()))),
             ("store-only", 0, self.BEFORE, stored_static()),
-            ("no-store", 0, [assigned()], None),
+            ("no-store", 1, [assigned()], None),
             ("fail", 1, self.BEFORE, None),
             ("store-only,exit:5", 1, self.BEFORE, None),
         ]

@@ -89,7 +89,8 @@ class AdapterComesLate(GroupCase):
         with open(path, encoding="utf-8") as file:
             record = file.read()
         self.assertRegex(record, r" waited [1-9][0-9]* s for a matching adapter\n")
-        self.assertIn(f' not connected "{self.LATE.name}": has IPv4 {assigned()}; ', record)
+        self.assertIn(f' confirmed "{self.LATE.name}": stored static {ADDRESS} {MASK}; takes '
+                      "effect once it is connected\n", record)
         self.assert_address_set(result, late=[self.LATE])
 
 
@@ -98,8 +99,8 @@ class CheckWaitsForALateAdapter(AdapterComesLate):
 
     def assert_took_the_late_adapter(self, result, _path):
         self.assertEqual(result.status, 1, result)
-        self.assertRegex(result.stdout.decode(), rf'\Adiffers   "{self.LATE.name}" has no IPv4 '
-                         r"address\na run would change 1 of 1 matching adapter \(\d+ listed\)\n\Z")
+        self.assertRegex(result.stdout.decode(), rf'\Adiffers   "{self.LATE.name}" not connected; '
+                         r"stores nothing\na run would change 1 of 1 matching adapter \(\d+ listed\)\n\Z")
         self.assertEqual(result.log, [], result)
         self.assert_nothing_changed(result)
 
@@ -358,6 +359,7 @@ class ChangeConfirmed(TwoMatchesWithOtherAddresses, GroupCase):
         for mode, holds in table:
             with self.subTest(mode=mode):
                 self.group.restore_addresses()  # whatever a failed row left
+                self.group.clear_stored()
                 path = self.log_path()
                 result = self.group.run(args=["--log", wine_netns.windows_path(path)], mode=mode)
                 # Standard output stays exactly the announcements.
@@ -366,11 +368,13 @@ class ChangeConfirmed(TwoMatchesWithOtherAddresses, GroupCase):
                 self.assertEqual([run["wmain_argv"] for run in result.runs],
                                  [netsh_argv(self.FIRST), netsh_argv(self.SECOND)], result)
                 now = {name: holds or self.OLD[name] for name in (self.FIRST, self.SECOND)}
-                taken = holds == assigned() or not self.CONNECTED
+                # Not connected, an adapter is judged by what it stores:
+                # what netsh was given, unless it changed nothing.
+                taken = holds == assigned() if self.CONNECTED else holds is not None
                 if not self.CONNECTED:
-                    verdicts = [f'not connected "{name}": has IPv4 {now[name]}; '
-                                "the address takes effect once it is connected"
-                                for name in now]
+                    verdicts = [f'confirmed "{name}": stored static {ADDRESS} {MASK}; takes effect '
+                                "once it is connected" if taken
+                                else f'not confirmed "{name}": stores nothing' for name in now]
                 elif taken:
                     verdicts = [f'confirmed "{name}": has IPv4 {now[name]}' for name in now]
                 else:
@@ -380,10 +384,15 @@ class ChangeConfirmed(TwoMatchesWithOtherAddresses, GroupCase):
                 if taken:
                     self.assertEqual(result.stderr, b"", result)
                     self.assertEqual(result.status, 0, result)
-                else:
+                elif self.CONNECTED:
                     self.assertEqual(result.stderr.decode(), "".join(
                         f'set-static-ip: netsh exited 0, but "{name}" does not hold '
                         f"{assigned()}: has IPv4 {now[name]}\n" for name in now), result)
+                    self.assertEqual(result.status, 1, result)
+                else:
+                    self.assertEqual(result.stderr.decode(), "".join(
+                        f'set-static-ip: netsh exited 0, but "{name}" does not store '
+                        f"{ADDRESS} {MASK}: stores nothing\n" for name in now), result)
                     self.assertEqual(result.status, 1, result)
                 if holds == assigned():
                     self.assert_address_set(result)
@@ -456,10 +465,10 @@ class ChangeConfirmed(TwoMatchesWithOtherAddresses, GroupCase):
                 self.assert_address_set(result)
 
 
-class ChangeNotJudgedWhenNotConnected(TwoMatchesWithOtherAddresses, GroupCase):
+class ChangeJudgedByWhatIsStoredWhenNotConnected(TwoMatchesWithOtherAddresses, GroupCase):
     """The same adapters, not connected: Windows may hold a static address
     back until the link is up, so whatever they then hold, the change
-    counts."""
+    counts when it is stored."""
 
     CONNECTED = False
     test_a_change_that_did_not_take_is_named_and_the_walk_goes_on = (
