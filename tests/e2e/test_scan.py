@@ -100,7 +100,8 @@ class CheckWaitsForALateAdapter(AdapterComesLate):
     def assert_took_the_late_adapter(self, result, _path):
         self.assertEqual(result.status, 1, result)
         self.assertRegex(result.stdout.decode(), rf'\Adiffers   "{self.LATE.name}" not connected; '
-                         r"stores nothing\na run would change 1 of 1 matching adapter \(\d+ listed\)\n\Z")
+                         r"stores nothing\na run would change 1 of 1 matching adapter "
+                         r"\(\d+ listed\)\n\Z")
         self.assertEqual(result.log, [], result)
         self.assert_nothing_changed(result)
 
