@@ -7,7 +7,8 @@ import shutil
 import time
 
 from e2e_case import (ADDRESS, MASK, TARGET_MAC, GroupCase, Interface, announcement, assigned,
-                      near_target, netsh_argv, netsh_command_line, other_mac, prefix_length)
+                      mask_of, near_target, netsh_argv, netsh_command_line, other_mac,
+                      prefix_length)
 import netns
 import wine_netns
 
@@ -354,10 +355,17 @@ class ChangeConfirmed(TwoMatchesWithOtherAddresses, GroupCase):
     CONNECTED = True
 
     def test_a_change_that_did_not_take_is_named_and_the_walk_goes_on(self):
-        # (netsh's mode, what each adapter then holds, or None: its old address)
+        # (netsh's mode, what each adapter then holds, or None: its old
+        # address, and what it stores when that is not as a run leaves it).
+        # Connected, an adapter is judged by what it holds; not connected, by
+        # what it stores.
         wrong_prefix = f"{ADDRESS}/{other_prefix()}"
-        table = [("ok", assigned()), ("noop", None), (f"prefix:{other_prefix()}", wrong_prefix)]
-        for mode, holds in table:
+        wrong_mask = f"static {ADDRESS} {mask_of(other_prefix())}"
+        table = [("ok", assigned(), None), ("noop", None, "nothing"),
+                 (f"prefix:{other_prefix()}", wrong_prefix, None),
+                 (f"stored-prefix:{other_prefix()}", assigned(), wrong_mask),
+                 ("store-only", None, None)]
+        for mode, holds, stores in table:
             with self.subTest(mode=mode):
                 self.group.restore_addresses()  # whatever a failed row left
                 self.group.clear_stored()
@@ -369,13 +377,11 @@ class ChangeConfirmed(TwoMatchesWithOtherAddresses, GroupCase):
                 self.assertEqual([run["wmain_argv"] for run in result.runs],
                                  [netsh_argv(self.FIRST), netsh_argv(self.SECOND)], result)
                 now = {name: holds or self.OLD[name] for name in (self.FIRST, self.SECOND)}
-                # Not connected, an adapter is judged by what it stores:
-                # what netsh was given, unless it changed nothing.
-                taken = holds == assigned() if self.CONNECTED else holds is not None
+                taken = holds == assigned() if self.CONNECTED else stores is None
                 if not self.CONNECTED:
                     verdicts = [f'confirmed "{name}": stored static {ADDRESS} {MASK}; takes effect '
                                 "once it is connected" if taken
-                                else f'not confirmed "{name}": stores nothing' for name in now]
+                                else f'not confirmed "{name}": stores {stores}' for name in now]
                 elif taken:
                     verdicts = [f'confirmed "{name}": has IPv4 {now[name]}' for name in now]
                 else:
@@ -393,7 +399,7 @@ class ChangeConfirmed(TwoMatchesWithOtherAddresses, GroupCase):
                 else:
                     self.assertEqual(result.stderr.decode(), "".join(
                         f'set-static-ip: netsh exited 0, but "{name}" does not store '
-                        f"{ADDRESS} {MASK}: stores nothing\n" for name in now), result)
+                        f"{ADDRESS} {MASK}: stores {stores}\n" for name in now), result)
                     self.assertEqual(result.status, 1, result)
                 if holds == assigned():
                     self.assert_address_set(result)
