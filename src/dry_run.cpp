@@ -124,7 +124,7 @@ void run_dry(Platform& platform, RunLog* log, std::optional<unsigned> wait_secon
     report += undo ? " dry run, undo: nothing is changed.\nLooking for "
                    : " dry run: nothing is changed.\nLooking for ";
     report += settings::target_mac;
-    report += undo ? " to put back on DHCP where a run set " : " to set ";
+    report += undo ? " to undo " : " to set ";
     report += settings::static_ip;
     report += " mask ";
     report += settings::subnet_mask;

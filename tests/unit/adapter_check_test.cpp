@@ -29,6 +29,8 @@ AdapterEntry adapter(std::string name, std::optional<std::string> mac,
 
 const std::string address(settings::static_ip);
 const std::string wanted = address + "/" + std::to_string(settings::prefix_length);
+const std::string mask(settings::subnet_mask);
+const std::string other_mask = mask == "255.255.0.0" ? "255.255.255.0" : "255.255.0.0";
 
 struct CheckCase {
     std::string label;
@@ -102,7 +104,32 @@ INSTANTIATE_TEST_SUITE_P(
                   "as asked  \"Dock\" has IPv4 " + wanted + "\nas asked  \"USB\" has IPv4 " +
                       wanted +
                       "\nnothing to do: 2 matching adapters as a run leaves them (2 "
-                      "listed)\n"}),
+                      "listed)\n"},
+        // Without link, what counts is what it stores, not what it lists.
+        CheckCase{"NoLinkStoringIt",
+                  {testing::disconnected(testing::storing(adapter("Dock", target),
+                                                          testing::stored_static()))},
+                  true,
+                  "as asked  \"Dock\" not connected; stores static " + address + " " + mask +
+                      "\nnothing to do: 1 matching adapter as a run leaves it (1 listed)\n"},
+        CheckCase{"NoLinkHoldingItStoringNothing",
+                  {testing::disconnected(testing::storing(as_set(adapter("Dock", target)),
+                                                          std::nullopt))},
+                  false,
+                  "differs   \"Dock\" not connected; stores nothing\n"
+                  "a run would change 1 of 1 matching adapter (1 listed)\n"},
+        CheckCase{"NoLinkNeverSet",
+                  {testing::disconnected(adapter("Dock", target))},
+                  false,
+                  "differs   \"Dock\" not connected; stores nothing\n"
+                  "a run would change 1 of 1 matching adapter (1 listed)\n"},
+        CheckCase{
+            "NoLinkStoringAnotherMask",
+            {testing::disconnected(testing::storing(as_set(adapter("Dock", target)),
+                                                    StoredIpv4{false, {address}, {other_mask}}))},
+            false,
+            "differs   \"Dock\" not connected; stores static " + address + " " + other_mask +
+                "\na run would change 1 of 1 matching adapter (1 listed)\n"}),
     [](const auto& info) { return info.param.label; });
 
 }  // namespace

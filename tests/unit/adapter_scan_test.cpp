@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "built_in_values.hpp"
 #include "failure.hpp"
 #include "fake_platform.hpp"
+#include "run_log.hpp"
 #include "settings.hpp"
 
 namespace ssip {
@@ -80,6 +82,62 @@ TEST(Scan, EveryMatchIsHandledInListOrder) {
                             "run " + run_for("First"), testing::look_for("First"),
                             testing::look_for("Second"), "write " + line_for("Second"),
                             "run " + run_for("Second"), testing::look_for("Second")));
+}
+
+// Between the listing and the second match's netsh, the first match's
+// netsh (or anyone) renames the second adapter, or takes its hardware
+// address away: netsh gets the name the adapter has then, or nothing runs
+// for it, since another adapter may have the old name by now.
+TEST(Scan, EachNetshGetsTheNameTheAdapterHasThen) {
+    FakePlatform platform;
+    platform.adapters = {adapter("First", target), adapter("Second", target)};
+    const std::uint64_t second = platform.adapters[1].luid;
+    platform.on_run = [&platform](const std::string&, const std::string& command_line) {
+        for (AdapterEntry& entry : platform.adapters) {
+            entry.stored = testing::stored_static();
+        }
+        if (command_line.find("First") != std::string::npos) {
+            platform.adapters[1].name = "Second (renamed)";
+            // Another adapter takes the old name: it must not be touched.
+            platform.adapters.push_back(adapter("Second", testing::near_miss_mac()));
+        }
+        return ChildResult{};
+    };
+    EXPECT_TRUE(run_scan(platform));
+    EXPECT_THAT(platform.entries_with_prefix("write "),
+                ElementsAre(line_for("First"), line_for("Second (renamed)")));
+    EXPECT_THAT(platform.entries_with_prefix("run "),
+                ElementsAre(run_for("First"), run_for("\"Second (renamed)\"")));
+    EXPECT_THAT(platform.entries_with_prefix("look "), ::testing::Contains(std::to_string(second)));
+    EXPECT_THAT(platform.entries_with_prefix("stderr "), IsEmpty());
+}
+
+TEST(Scan, AMatchNoLongerListedWithTheAddressIsLeftAlone) {
+    // (what becomes of the second match while the first one's netsh runs)
+    const std::vector<std::function<void(std::vector<AdapterEntry>&)>> table = {
+        [](std::vector<AdapterEntry>& adapters) { adapters[1].mac = testing::near_miss_mac(); },
+        [](std::vector<AdapterEntry>& adapters) { adapters[1].mac = std::nullopt; },
+        [](std::vector<AdapterEntry>& adapters) { adapters.pop_back(); },
+    };
+    for (const auto& change : table) {
+        FakePlatform platform;
+        platform.adapters = {adapter("First", target), adapter("Second", target)};
+        platform.on_run = [&platform, &change](const std::string&, const std::string&) {
+            platform.adapters[0].stored = testing::stored_static();
+            change(platform.adapters);
+            return ChildResult{};
+        };
+        RunLog log(platform, "x.log", {}, "run");
+        EXPECT_FALSE(run_scan(platform, &log));
+        log.finish(1);
+        EXPECT_THAT(platform.entries_with_prefix("write "), ElementsAre(line_for("First")));
+        EXPECT_THAT(platform.entries_with_prefix("run "), ElementsAre(run_for("First")));
+        EXPECT_THAT(platform.entries_with_prefix("stderr "),
+                    ElementsAre("set-static-ip: \"Second\" is no longer listed with " + target +
+                                "; left alone\n"));
+        EXPECT_THAT(platform.entries_with_prefix("append ").at(0),
+                    HasSubstr(" left alone \"Second\": no longer listed with " + target + "\n"));
+    }
 }
 
 TEST(Scan, ListingFailureEndsTheRunBeforeAnyOutput) {
@@ -172,6 +230,22 @@ TEST(IfNeeded, ChangesOnlyWhatNeedsIt) {
     ASSERT_EQ(appended.size(), 1u);
     EXPECT_THAT(appended[0], HasSubstr(" already as asked \"Done\": netsh not run\n"));
     EXPECT_THAT(appended[0], HasSubstr(" confirmed \"New\": "));
+}
+
+// Without link, --if-needed judges what the adapter stores: an adapter a
+// run left storing the address gets no netsh again, one that only lists it
+// does.
+TEST(IfNeeded, WithoutLinkWhatIsStoredCounts) {
+    FakePlatform platform;
+    platform.adapters = {
+        testing::storing(adapter("Stored", target), testing::stored_static()),
+        testing::storing(testing::as_set(adapter("Listed", target)), std::nullopt),
+        testing::storing(adapter("Dhcp", target, {testing::wanted_address()}),
+                         testing::stored_dhcp()),
+    };
+    EXPECT_TRUE(run_scan(platform, nullptr, {true, std::nullopt}));
+    EXPECT_THAT(platform.entries_with_prefix("run "),
+                ElementsAre(run_for("Listed"), run_for("Dhcp")));
 }
 
 TEST(IfNeeded, WithEveryAdapterRightListsOnceAndStartsNothing) {

@@ -84,14 +84,17 @@ TEST(HelpText, SaysWhatTheToolDoesWithWhichValues) {
     }
     EXPECT_THAT(help, HasSubstr("netsh"));
     EXPECT_THAT(help, HasSubstr("elevated prompt"));
-    for (const char* flag :
-         {"--dry-run", "--version", "/?", "/h", "-?", "-h", "--help", "-WhatIf", "--check",
-          "--if-needed", "--wait SECONDS", "--log FILE", "--log=FILE", "/log:FILE", "/quiet"}) {
+    for (const char* flag : {"--dry-run", "--version", "/?", "/h", "-?", "-h", "--help", "-WhatIf",
+                             "--check", "--if-needed", "--undo", "--wait SECONDS", "--log FILE",
+                             "--log=FILE", "/log:FILE", "/quiet"}) {
         EXPECT_THAT(help, HasSubstr(flag));
     }
     // What the check and the wait promise: that the check changes nothing and
     // answers with its status, and the range of the wait.
-    EXPECT_THAT(help, HasSubstr("change nothing; status 0 or 1"));
+    // --check's statuses are all there are: its two answers, and a stop or
+    // a refusal of the arguments as for any run.
+    EXPECT_THAT(help, HasSubstr("changes nothing; status 0 no, 1 yes, or 101 or 160 as any run"));
+    EXPECT_THAT(help, HasSubstr("put back on DHCP"));
     EXPECT_THAT(help, HasSubstr("(1-3600)"));
     const std::vector<std::string> lines = lines_of(help);
     EXPECT_THAT(lines, Contains(StartsWith("  0    ")));

@@ -54,6 +54,19 @@ TEST(LoadIpHelper, AMissingDllOrFunctionStopsTheRunNamingIt) {
         {{real.dll, real.get_adapters_addresses, "ConvertInterfaceLuidToName"},
          "\"ConvertInterfaceLuidToName\" not found in iphlpapi.dll",
          ERROR_PROC_NOT_FOUND},
+        // The look at one adapter's functions are looked up with the listing's.
+        {{real.dll, real.get_adapters_addresses, real.convert_interface_luid_to_index,
+          "GetIfEntry3"},
+         "\"GetIfEntry3\" not found in iphlpapi.dll",
+         ERROR_PROC_NOT_FOUND},
+        {{real.dll, real.get_adapters_addresses, real.convert_interface_luid_to_index,
+          real.get_if_entry2, "GetUnicastIpAddressTable2"},
+         "\"GetUnicastIpAddressTable2\" not found in iphlpapi.dll",
+         ERROR_PROC_NOT_FOUND},
+        {{real.dll, real.get_adapters_addresses, real.convert_interface_luid_to_index,
+          real.get_if_entry2, real.get_unicast_ip_address_table, "FreeMibTable2"},
+         "\"FreeMibTable2\" not found in iphlpapi.dll",
+         ERROR_PROC_NOT_FOUND},
     };
     for (const Case& c : table) {
         NamedIpHelperPlatform platform(c.names);
@@ -71,6 +84,9 @@ TEST(LoadIpHelper, TheSystemsOwnFromTheSystemDirectory) {
     ASSERT_TRUE(ip_helper.dll);
     EXPECT_NE(ip_helper.get_adapters_addresses, nullptr);
     EXPECT_NE(ip_helper.convert_interface_luid_to_index, nullptr);
+    EXPECT_NE(ip_helper.get_if_entry2, nullptr);
+    EXPECT_NE(ip_helper.get_unicast_ip_address_table, nullptr);
+    EXPECT_NE(ip_helper.free_mib_table, nullptr);
 
     wchar_t system[MAX_PATH] = {};
     const UINT length = GetSystemDirectoryW(system, MAX_PATH);
