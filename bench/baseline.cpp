@@ -2,17 +2,20 @@
 // set-static-ip does. One adapter query (15000-byte first buffer, retried
 // with the reported size on overflow), one ConvertInterfaceLuidToIndex per
 // adapter, and for each adapter with the target hardware address one
-// CreateProcessW of netsh, a wait for it, and one more such listing (the
-// query and an index per adapter, as the first), the least a run that
-// confirms the change must ask. No text conversion, no
-// output, no executable search, no pipes: everything the tool does beyond
-// this is its own overhead.
+// CreateProcessW of netsh, a wait for it, and one look at that adapter
+// alone (GetIfEntry2 for its LUID, GetUnicastIpAddressTable for IPv4
+// filtered by the LUID, and its stored configuration's three registry
+// values), the least a run that confirms the change must ask. No text
+// conversion, no output, no executable search, no pipes: everything the
+// tool does beyond this is its own overhead.
 //
 //   baseline.exe <path of netsh.exe>          the timed run
 //   baseline.exe <path of netsh.exe> --list   also prints the adapter count
 //                                             and the matches (set-up check)
 
 #include <winsock2.h>
+
+#include <ws2tcpip.h>
 
 #include <windows.h>
 
@@ -75,14 +78,40 @@ IP_ADAPTER_ADDRESSES* query_adapters() {
     return static_cast<IP_ADAPTER_ADDRESSES*>(buffer);
 }
 
-// Every adapter's interface index, as a listing derives it: false when one
-// cannot be had.
-bool derive_indexes(IP_ADAPTER_ADDRESSES* first) {
-    for (IP_ADAPTER_ADDRESSES* adapter = first; adapter; adapter = adapter->Next) {
-        NET_IFINDEX index = 0;
-        if (ConvertInterfaceLuidToIndex(&adapter->Luid, &index) != NO_ERROR) {
-            return false;
+// The adapter with `luid` alone, as the confirmation asks for it: its row,
+// its IPv4 addresses, and the values its registry key stores (a key or
+// value missing is an answer too). False when IP Helper fails.
+bool look_at(const NET_LUID& luid) {
+    MIB_IF_ROW2 row{};
+    row.InterfaceLuid = luid;
+    if (GetIfEntry2(&row) != NO_ERROR) {
+        return false;
+    }
+    PMIB_UNICASTIPADDRESS_TABLE table = nullptr;
+    if (GetUnicastIpAddressTable(AF_INET, &table) != NO_ERROR) {
+        return false;
+    }
+    // (Picking the adapter's own rows out of the table is a loop over memory
+    // already there: nothing to ask of Windows.)
+    FreeMibTable(table);
+    const GUID& guid = row.InterfaceGuid;
+    wchar_t key[160];
+    std::swprintf(key, sizeof key / sizeof key[0],
+                  L"SYSTEM\\CurrentControlSet\\Services\\Tcpip\\Parameters\\Interfaces\\"
+                  L"{%08lX-%04hX-%04hX-%02hhX%02hhX-%02hhX%02hhX%02hhX%02hhX%02hhX%02hhX}",
+                  guid.Data1, guid.Data2, guid.Data3, guid.Data4[0], guid.Data4[1], guid.Data4[2],
+                  guid.Data4[3], guid.Data4[4], guid.Data4[5], guid.Data4[6], guid.Data4[7]);
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &opened) == ERROR_SUCCESS) {
+        DWORD dhcp = 0;
+        DWORD size = sizeof dhcp;
+        RegGetValueW(opened, nullptr, L"EnableDHCP", RRF_RT_REG_DWORD, nullptr, &dhcp, &size);
+        wchar_t strings[256];
+        for (const wchar_t* name : {L"IPAddress", L"SubnetMask"}) {
+            size = sizeof strings;
+            RegGetValueW(opened, nullptr, name, RRF_RT_REG_MULTI_SZ, nullptr, strings, &size);
         }
+        RegCloseKey(opened);
     }
     return true;
 }
@@ -134,14 +163,8 @@ int wmain(int argc, wchar_t** argv) {
         WaitForSingleObject(info.hProcess, INFINITE);
         CloseHandle(info.hThread);
         CloseHandle(info.hProcess);
-        // The confirmation: the list once more, as the first.
-        IP_ADAPTER_ADDRESSES* again = query_adapters();
-        if (again == nullptr) {
-            return 1;
-        }
-        const bool derived = derive_indexes(again);
-        std::free(again);
-        if (!derived) {
+        // The confirmation: the one adapter, by its LUID.
+        if (!look_at(adapter->Luid)) {
             return 1;
         }
     }

@@ -42,6 +42,9 @@ def interfaces(adapters):
 def measure_size(options, template, adapters):
     with wine_netns.Group(template, interfaces(adapters),
                           namespace=f"ssip-bench-{os.getpid()}", peer_namespace=True) as group:
+        # The target connected, so that the tool's confirmation judges what it
+        # has, as on a machine where the change takes effect at once.
+        group.connect("b1")
         tool_dir = group.tool_directory()
         baseline_dir = group.directory("baseline")
         shutil.copy(os.path.join(options.build, "bench", "baseline.exe"), baseline_dir)

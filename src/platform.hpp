@@ -55,7 +55,8 @@ struct AdapterEntry {
     bool connected = false;     // its operational status is up
     bool dhcp_enabled = false;  // DHCP for IPv4 is on
     // Its stored configuration; nullopt when the system keeps none for it
-    // (no key, or one of its values missing).
+    // (no key, or one of its values missing). A listing reads it only for
+    // the adapters with the target hardware address, the only ones judged.
     std::optional<StoredIpv4> stored;
 };
 

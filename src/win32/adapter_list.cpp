@@ -3,6 +3,7 @@
 #include <cwchar>
 
 #include "adapter_query.hpp"
+#include "adapter_state.hpp"
 #include "mac_text.hpp"
 #include "text.hpp"
 #include "win32/stored_ipv4.hpp"
@@ -85,7 +86,8 @@ AdapterEntry adapter_entry(const IP_ADAPTER_ADDRESSES& adapter, const LuidToInde
     entry.connected = adapter.OperStatus == IfOperStatusUp;
     // IP_ADAPTER_DHCP_ENABLED is DHCP for IPv4 (DHCPv6 has a flag of its own).
     entry.dhcp_enabled = (adapter.Flags & IP_ADAPTER_DHCP_ENABLED) != 0;
-    if (adapter.AdapterName != nullptr) {
+    // Only a match is ever judged: the other adapters' keys are not read.
+    if (adapter.AdapterName != nullptr && is_target(entry)) {
         entry.stored = stored_of(adapter.AdapterName);
     }
     return entry;

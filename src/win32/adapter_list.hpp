@@ -21,7 +21,8 @@ using LuidToIndex = std::function<NETIO_STATUS(const NET_LUID& luid, NET_IFINDEX
 using StoredReader = std::function<std::optional<StoredIpv4>(std::string_view adapter_name)>;
 
 // Turns the record chain that starts at `first` into entries, in chain order,
-// each with what `stored_of` reads for its AdapterName. Throws Failure when
+// each match of the target hardware address with what `stored_of` reads for
+// its AdapterName. Throws Failure when
 // a name is not valid UTF-16 or `to_index` fails for a record: no partial
 // list is returned.
 std::vector<AdapterEntry> adapter_entries(const IP_ADAPTER_ADDRESSES* first,

@@ -30,7 +30,7 @@ AdapterEntry adapter(std::string name, std::optional<std::string> mac,
 const std::string address(settings::static_ip);
 const std::string wanted = address + "/" + std::to_string(settings::prefix_length);
 const std::string mask(settings::subnet_mask);
-const std::string other_mask = mask == "255.255.0.0" ? "255.255.255.0" : "255.255.0.0";
+using testing::other_mask;
 
 struct CheckCase {
     std::string label;

@@ -19,8 +19,7 @@ using testing::wanted_address;
 
 const std::string address(settings::static_ip);
 const std::string mask(settings::subnet_mask);
-// A mask the build does not have.
-const std::string other_mask = mask == "255.255.0.0" ? "255.255.255.0" : "255.255.0.0";
+using testing::other_mask;
 const unsigned other_prefix = settings::prefix_length == 32 ? 31 : settings::prefix_length + 1;
 
 struct StandingCase {

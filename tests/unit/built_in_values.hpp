@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "adapter_scan.hpp"
@@ -48,6 +49,11 @@ inline std::string lower_case(std::string text) {
     }
     return text;
 }
+
+// A mask the build does not have: stored with the address, it is not what a
+// run leaves.
+inline const std::string other_mask{
+    settings::subnet_mask == std::string_view("255.255.0.0") ? "255.255.255.0" : "255.255.0.0"};
 
 // The line announcing an adapter, with the built-in address and mask.
 inline std::string line_for(const std::string& name) {

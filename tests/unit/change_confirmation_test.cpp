@@ -47,7 +47,7 @@ using testing::disconnected;
 using testing::storing;
 
 const std::string mask(settings::subnet_mask);
-const std::string other_mask = mask == "255.255.0.0" ? "255.255.255.0" : "255.255.0.0";
+using testing::other_mask;
 
 struct ConfirmCase {
     std::string label;

@@ -144,37 +144,41 @@ TEST(AdapterEntries, OneEntryPerRecordInChainOrder) {
     EXPECT_THAT(index.asked, ElementsAre(1001u, 1002u, 1003u, 1004u));
 }
 
-// Each record's stored configuration is read under its own AdapterName, and
-// lands in its own entry; a record without a name has none.
-TEST(AdapterEntries, EachStoredConfigurationUnderItsAdapterName) {
+// Each match's stored configuration is read under its own AdapterName, and
+// lands in its own entry; a record without a name has none, and no other
+// adapter's key is read.
+TEST(AdapterEntries, EachMatchsStoredConfigurationUnderItsAdapterName) {
     RecordChain chain;
     char first_name[] = "{11111111-2222-3333-4444-555555555555}";
-    char second_name[] = "{AAAAAAAA-2222-3333-4444-555555555555}";
+    char other_name[] = "{AAAAAAAA-2222-3333-4444-555555555555}";
+    char second_name[] = "{BBBBBBBB-2222-3333-4444-555555555555}";
     chain.add(L"Ethernet 2", testing::target_bytes());
     chain.last().AdapterName = first_name;
     chain.add(L"Wi-Fi", {1, 2, 3, 4, 5, 6});
+    chain.last().AdapterName = other_name;
+    chain.add(L"Dock", testing::target_bytes());
     chain.last().AdapterName = second_name;
-    chain.add(L"nameless", {1, 2, 3, 4, 5, 7});
+    chain.add(L"nameless", testing::target_bytes());
     chain.last().AdapterName = nullptr;
     std::vector<std::string> asked;
     const win32::StoredReader reader = [&asked](std::string_view name) {
         asked.emplace_back(name);
-        return asked.size() == 1
-                   ? std::optional<StoredIpv4>(StoredIpv4{true, {"0.0.0.0"}, {"0.0.0.0"}})
-                   : std::optional<StoredIpv4>(StoredIpv4{false, {"10.1.2.3"}, {"255.0.0.0"}});
+        return asked.size() == 1 ? std::optional<StoredIpv4>(testing::stored_dhcp())
+                                 : std::optional<StoredIpv4>(testing::stored_static());
     };
     ScriptedIndex index;
     const std::vector<AdapterEntry> entries =
         win32::adapter_entries(chain.first(), index.function(), reader);
     EXPECT_THAT(asked, ElementsAre(first_name, second_name));
-    ASSERT_EQ(entries.size(), 3u);
+    ASSERT_EQ(entries.size(), 4u);
     ASSERT_TRUE(entries[0].stored);
     EXPECT_TRUE(entries[0].stored->dhcp);
-    ASSERT_TRUE(entries[1].stored);
-    EXPECT_FALSE(entries[1].stored->dhcp);
-    EXPECT_THAT(entries[1].stored->addresses, ElementsAre("10.1.2.3"));
-    EXPECT_THAT(entries[1].stored->masks, ElementsAre("255.0.0.0"));
-    EXPECT_FALSE(entries[2].stored);
+    EXPECT_FALSE(entries[1].stored);
+    ASSERT_TRUE(entries[2].stored);
+    EXPECT_FALSE(entries[2].stored->dhcp);
+    EXPECT_THAT(entries[2].stored->addresses, ElementsAre(std::string(settings::static_ip)));
+    EXPECT_THAT(entries[2].stored->masks, ElementsAre(std::string(settings::subnet_mask)));
+    EXPECT_FALSE(entries[3].stored);
 }
 
 TEST(AdapterEntries, ANameThatIsNotUtf16FailsTheWholeListing) {
