@@ -18,6 +18,32 @@ def announcement(name):
     return f'netsh interface ipv4 set address name="{name}" static {ADDRESS} {MASK} \n'.encode()
 
 
+def undo_announcement(name):
+    """The line the tool prints for an adapter it puts back on DHCP."""
+    return f'netsh interface ipv4 set address name="{name}" dhcp\n'.encode()
+
+
+def netsh_dhcp_argv(name):
+    """The argument vector netsh must see for an undo, program name first."""
+    return ["netsh", "interface", "ipv4", "set", "address", "name=", name, "dhcp"]
+
+
+def mask_of(length):
+    """The dotted-decimal mask of a prefix length."""
+    bits = (0xFFFFFFFF << (32 - length)) & 0xFFFFFFFF
+    return ".".join(str(bits >> shift & 0xFF) for shift in (24, 16, 8, 0))
+
+
+def stored_static(address=None, mask=None):
+    """A static configuration as netsh stores it (Group.stored()): the
+    built-in address and mask unless others are given."""
+    return {"EnableDHCP": 0, "IPAddress": [address or ADDRESS], "SubnetMask": [mask or MASK]}
+
+
+# DHCP as netsh stores it.
+STORED_DHCP = {"EnableDHCP": 1, "IPAddress": ["0.0.0.0"], "SubnetMask": ["0.0.0.0"]}
+
+
 def prefix_length(mask):
     """The number of leading one bits of a dotted-decimal mask."""
     bits = int.from_bytes(bytes(int(part) for part in mask.split(".")), "big")
@@ -68,8 +94,9 @@ class GroupCase(unittest.TestCase):
 
     def setUp(self):
         # Every test starts from the addresses the class's interfaces were
-        # made with, whatever an earlier test's run left.
+        # made with, and nothing stored, whatever an earlier test's run left.
         self.group.restore_addresses()
+        self.group.clear_stored()
 
     @classmethod
     def setUpClass(cls):
@@ -95,6 +122,34 @@ class GroupCase(unittest.TestCase):
         if len(result.failures) + len(result.errors) > before:
             type(self).failed.append(self.id())
         return outcome
+
+    def log_path(self):
+        """A fresh path for the tool's log (--log)."""
+        return os.path.join(self.group.directory("logs"), "set-static-ip.log")
+
+    def record(self, path, what="run", status=None):
+        """The texts of the one record in the log at `path` after the
+        arguments line, up to the status line, which says `status` when
+        given; the first line names `what` was asked."""
+        with open(path, encoding="utf-8") as file:
+            # After the time, the computer and the run's mark.
+            lines = [line.split(" ", 3)[3] for line in file.read().splitlines()]
+        self.assertEqual(lines[0].split(": ")[-1], what, lines)
+        self.assertTrue(lines[2].startswith("arguments: "), lines)
+        if status is not None:
+            self.assertEqual(lines[-1], f"exit status {status}", lines)
+        return lines[3:-1]
+
+    def netsh_by_hand(self, name, *command, mode="ok"):
+        """Runs the netsh recorder by itself on the adapter `name`, as an
+        administrator would run netsh, with `command` after the name
+        ("static", ADDRESS, MASK or "dhcp") and the recorder's `mode`: it
+        sets, or only stores (mode "store-only"), what a case starts from."""
+        tool_dir = self.group.tool_directory(planted_netsh=True)
+        result = self.group.run(tool_dir, ["interface", "ipv4", "set", "address", "name=", name,
+                                           *command], program="netsh.exe", mode=mode)
+        self.assertEqual(result.status, 0, result)
+        return result
 
     def declared_addresses(self):
         """The IPv4 addresses of the class's interfaces as they were made,

@@ -83,6 +83,7 @@ class Flags(GroupCase):
         netsh = wine_netns.SYSTEM_NETSH
         self.assertIn(f'\nmatch     "{self.TARGET}" {TARGET_MAC}\n'
                       "          has no IPv4 address\n"
+                      "          not connected; stores nothing\n"
                       "          not as a run leaves it\n"
                       f"          would run: {netsh}\n"
                       f"          command line: {netsh_command_line(self.TARGET)}\n", report)

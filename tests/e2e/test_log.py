@@ -147,14 +147,14 @@ class AddressAlreadyThere(GroupCase):
         # What each run listed depends on when it listed: the addresses it
         # was made with, before any netsh; the address, after one; or none,
         # while a netsh swaps them (ip removes the old addresses, then adds
-        # the new one). The adapter is not connected: the change is not
-        # judged, and it then has the address or nothing, for the same reason.
+        # the new one). The adapter is not connected: the change is judged by
+        # what it stores, which each run's netsh stores alike.
         has = rf"has (IPv4 {re.escape(assigned())}|no IPv4 address)"
         for record in found:
             self.assert_record(record[:3] + record[5:], "run", [], 0)
             self.assertRegex(record[3][2], rf'\Amatch "{self.NAME}" ({re.escape(self.HAS)}|{has})\Z')
-            self.assertRegex(record[4][2], rf'\Anot connected "{self.NAME}": {has}; '
-                             r"the address takes effect once it is connected\Z")
+            self.assertEqual(record[4][2], f'confirmed "{self.NAME}": stored static {ADDRESS} '
+                             f"{MASK}; takes effect once it is connected")
         # Each run's start and each run's end are written whole: its three
         # first lines stand together, and so do its three last.
         marks = [LINE.fullmatch(line)[3] for line in text.splitlines()]

@@ -7,7 +7,8 @@ import shutil
 import time
 
 from e2e_case import (ADDRESS, MASK, TARGET_MAC, GroupCase, Interface, announcement, assigned,
-                      near_target, netsh_argv, netsh_command_line, other_mac, prefix_length)
+                      mask_of, near_target, netsh_argv, netsh_command_line, other_mac,
+                      prefix_length)
 import netns
 import wine_netns
 
@@ -89,7 +90,8 @@ class AdapterComesLate(GroupCase):
         with open(path, encoding="utf-8") as file:
             record = file.read()
         self.assertRegex(record, r" waited [1-9][0-9]* s for a matching adapter\n")
-        self.assertIn(f' not connected "{self.LATE.name}": has IPv4 {assigned()}; ', record)
+        self.assertIn(f' confirmed "{self.LATE.name}": stored static {ADDRESS} {MASK}; takes '
+                      "effect once it is connected\n", record)
         self.assert_address_set(result, late=[self.LATE])
 
 
@@ -98,8 +100,9 @@ class CheckWaitsForALateAdapter(AdapterComesLate):
 
     def assert_took_the_late_adapter(self, result, _path):
         self.assertEqual(result.status, 1, result)
-        self.assertRegex(result.stdout.decode(), rf'\Adiffers   "{self.LATE.name}" has no IPv4 '
-                         r"address\na run would change 1 of 1 matching adapter \(\d+ listed\)\n\Z")
+        self.assertRegex(result.stdout.decode(), rf'\Adiffers   "{self.LATE.name}" not connected; '
+                         r"stores nothing\na run would change 1 of 1 matching adapter "
+                         r"\(\d+ listed\)\n\Z")
         self.assertEqual(result.log, [], result)
         self.assert_nothing_changed(result)
 
@@ -336,22 +339,6 @@ class TwoMatchesWithOtherAddresses:
         if cls.CONNECTED:
             cls.group.connect(cls.FIRST)  # and its veth peer, the second
 
-    def log_path(self):
-        return os.path.join(self.group.directory("logs"), "set-static-ip.log")
-
-    def record(self, path, what="run", status=None):
-        """The texts of the one record in the log at `path` after the
-        arguments line, up to the status line, which says `status` when
-        given; the first line names `what` was asked."""
-        with open(path, encoding="utf-8") as file:
-            # After the time, the computer and the run's mark.
-            lines = [line.split(" ", 3)[3] for line in file.read().splitlines()]
-        self.assertEqual(lines[0].split(": ")[-1], what, lines)
-        self.assertTrue(lines[2].startswith("arguments: "), lines)
-        if status is not None:
-            self.assertEqual(lines[-1], f"exit status {status}", lines)
-        return lines[3:-1]
-
     def hold(self, holds):
         """Gives the matches the addresses `holds` names for them (a dict of
         lists); the others keep their old address. Returns what each holds."""
@@ -368,12 +355,20 @@ class ChangeConfirmed(TwoMatchesWithOtherAddresses, GroupCase):
     CONNECTED = True
 
     def test_a_change_that_did_not_take_is_named_and_the_walk_goes_on(self):
-        # (netsh's mode, what each adapter then holds, or None: its old address)
+        # (netsh's mode, what each adapter then holds, or None: its old
+        # address, and what it stores when that is not as a run leaves it).
+        # Connected, an adapter is judged by what it holds; not connected, by
+        # what it stores.
         wrong_prefix = f"{ADDRESS}/{other_prefix()}"
-        table = [("ok", assigned()), ("noop", None), (f"prefix:{other_prefix()}", wrong_prefix)]
-        for mode, holds in table:
+        wrong_mask = f"static {ADDRESS} {mask_of(other_prefix())}"
+        table = [("ok", assigned(), None), ("noop", None, "nothing"),
+                 (f"prefix:{other_prefix()}", wrong_prefix, None),
+                 (f"stored-prefix:{other_prefix()}", assigned(), wrong_mask),
+                 ("store-only", None, None)]
+        for mode, holds, stores in table:
             with self.subTest(mode=mode):
                 self.group.restore_addresses()  # whatever a failed row left
+                self.group.clear_stored()
                 path = self.log_path()
                 result = self.group.run(args=["--log", wine_netns.windows_path(path)], mode=mode)
                 # Standard output stays exactly the announcements.
@@ -382,11 +377,11 @@ class ChangeConfirmed(TwoMatchesWithOtherAddresses, GroupCase):
                 self.assertEqual([run["wmain_argv"] for run in result.runs],
                                  [netsh_argv(self.FIRST), netsh_argv(self.SECOND)], result)
                 now = {name: holds or self.OLD[name] for name in (self.FIRST, self.SECOND)}
-                taken = holds == assigned() or not self.CONNECTED
+                taken = holds == assigned() if self.CONNECTED else stores is None
                 if not self.CONNECTED:
-                    verdicts = [f'not connected "{name}": has IPv4 {now[name]}; '
-                                "the address takes effect once it is connected"
-                                for name in now]
+                    verdicts = [f'confirmed "{name}": stored static {ADDRESS} {MASK}; takes effect '
+                                "once it is connected" if taken
+                                else f'not confirmed "{name}": stores {stores}' for name in now]
                 elif taken:
                     verdicts = [f'confirmed "{name}": has IPv4 {now[name]}' for name in now]
                 else:
@@ -396,10 +391,15 @@ class ChangeConfirmed(TwoMatchesWithOtherAddresses, GroupCase):
                 if taken:
                     self.assertEqual(result.stderr, b"", result)
                     self.assertEqual(result.status, 0, result)
-                else:
+                elif self.CONNECTED:
                     self.assertEqual(result.stderr.decode(), "".join(
                         f'set-static-ip: netsh exited 0, but "{name}" does not hold '
                         f"{assigned()}: has IPv4 {now[name]}\n" for name in now), result)
+                    self.assertEqual(result.status, 1, result)
+                else:
+                    self.assertEqual(result.stderr.decode(), "".join(
+                        f'set-static-ip: netsh exited 0, but "{name}" does not store '
+                        f"{ADDRESS} {MASK}: stores {stores}\n" for name in now), result)
                     self.assertEqual(result.status, 1, result)
                 if holds == assigned():
                     self.assert_address_set(result)
@@ -472,10 +472,10 @@ class ChangeConfirmed(TwoMatchesWithOtherAddresses, GroupCase):
                 self.assert_address_set(result)
 
 
-class ChangeNotJudgedWhenNotConnected(TwoMatchesWithOtherAddresses, GroupCase):
+class ChangeJudgedByWhatIsStoredWhenNotConnected(TwoMatchesWithOtherAddresses, GroupCase):
     """The same adapters, not connected: Windows may hold a static address
     back until the link is up, so whatever they then hold, the change
-    counts."""
+    counts when it is stored."""
 
     CONNECTED = False
     test_a_change_that_did_not_take_is_named_and_the_walk_goes_on = (

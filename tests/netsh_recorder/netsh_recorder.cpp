@@ -10,18 +10,25 @@
 // the benchmark; anything else may reuse it through the interface below,
 // which is kept stable.
 //
-// The command it carries out, and nothing else (argv as its C run-time split
-// the command line):
+// The two commands it carries out, and nothing else (argv as its C run-time
+// split the command line):
 //
 //   netsh interface ipv4 set address name= NAME static ADDRESS MASK
+//   netsh interface ipv4 set address name= NAME dhcp
 //
-// The interface NAME's IPv4 addresses are replaced by ADDRESS with the prefix
-// length of MASK. Wine runs a Linux program it is given by its Unix path, so
-// /bin/sh does the change with ip(8), inside the same namespace, and only
-// when that is a named network namespace (as `ip netns add` makes them):
-// never on the machine's own interfaces. Wine cannot wait for such a
-// program, so the shell writes a marker file last, with ip's messages and
-// status, and the recorder waits for it (at most 10 s).
+// static: the interface NAME's IPv4 addresses are replaced by ADDRESS with
+// the prefix length of MASK. dhcp: its IPv4 addresses are taken away (a
+// DHCP client would then get a lease; there is no server here). Then, as
+// netsh does, it stores what an adapter gets after a restart, under
+// HKLM\SYSTEM\CurrentControlSet\Services\Tcpip\Parameters\Interfaces\<GUID>,
+// the AdapterName that GetAdaptersAddresses lists for the adapter of
+// friendly name NAME: EnableDHCP (REG_DWORD) 0, IPAddress and
+// SubnetMask (REG_MULTI_SZ) ADDRESS and MASK for static; EnableDHCP 1 and
+// "0.0.0.0" in both for dhcp. Wine keeps no such values of its own. Wine runs a Linux program it is
+// given by its Unix path, so /bin/sh does the change with ip(8), inside the same namespace, and
+// only when that is a named network namespace (as `ip netns add` makes them): never on the
+// machine's own interfaces. Wine cannot wait for such a program, so the shell writes a marker file
+// last, with ip's messages and status, and the recorder waits for it (at most 10 s).
 //
 // Environment:
 //
@@ -32,19 +39,26 @@
 //     {"event":"start", "pid":N, "time_us":N, "module":"C:\\...\\netsh.exe",
 //      "cwd":"C:\\...",
 //      "command_line":"...", "command_line_to_argv":["...",...],
-//      "wmain_argv":["...",...], "mode":"...", "apply":A,
+//      "wmain_argv":["...",...], "mode":"...", "apply":A, "store":S,
 //      "stdin":{"type":T,"console":B,"device_type":N,"nul_device":B,
 //               "read":R},
 //      "stdout":{"type":T,"console":B}, "stderr":{"type":T,"console":B},
 //      "std_handles":[N,N,N], "inheritable_handles":[N,...]}
 //     {"event":"exit", "pid":N, "time_us":N, "exit_code":N,
-//      "stdout_bytes":N, "stderr_bytes":N, "applied":A, "apply_error":E}
+//      "stdout_bytes":N, "stderr_bytes":N, "applied":A, "stored":S,
+//      "stored_key":K, "apply_error":E}
 //
-//                         A is "ADDRESS/PREFIX" as given to the interface
-//                         (in "start": what the mode is to apply), or null:
-//                         nothing applied (or to be applied). E is null, or
-//                         why the command was not carried out (also on
-//                         standard error, after "netsh_recorder: ").
+//                         A is "ADDRESS/PREFIX" as given to the interface,
+//                         or "dhcp" (its IPv4 addresses taken away); in
+//                         "start": what the mode is to apply. null: the
+//                         interface not changed (or not to be). S is
+//                         {"EnableDHCP":N,"IPAddress":["..."],
+//                         "SubnetMask":["..."]} as stored (in "start": to
+//                         be stored), or null: nothing stored (or to be);
+//                         K is the key's path under HKEY_LOCAL_MACHINE, or
+//                         null. E is null, or why the command was not
+//                         carried out (also on standard error, after
+//                         "netsh_recorder: ").
 //                         T is "disk", "char", "pipe", "unknown" or "none"
 //                         (no handle). device_type is the FILE_DEVICE_*
 //                         code of the handle's device (-1: none reported);
@@ -79,7 +93,14 @@
 //     noop        exit status 0 and change nothing: a netsh that reports a
 //                 success it did not make (any command line is taken)
 //     prefix:<n>  apply the address with prefix length n (0 to 32) instead
-//                 of the mask's
+//                 of the mask's (what is stored keeps the command's mask)
+//     stored-prefix:<n>
+//                 store the mask of prefix length n (0 to 32) instead of
+//                 the command's (the interface gets the command's)
+//     store-only  store the configuration and leave the interface as it
+//                 is: Windows holding a static address back on an adapter
+//                 without link
+//     no-store    change the interface and store nothing
 //     fail        "netsh_recorder: simulated failure" on standard output and
 //                 on standard error, exit status 1
 //     flood       4 MiB to standard output and 4 MiB to standard error,
@@ -98,18 +119,23 @@
 // not (the reason on standard error and in "apply_error"); an adapter then
 // keeps its addresses, or has lost them when ip failed half-way:
 //
-//     90   the command line is not the command above (a bad address or mask
-//          among it)
+//     90   the command line is not one of the commands above (a bad address
+//          or mask among it)
 //     91   the change could not be made: the shell could not be started, it
 //          runs outside a named network namespace, or ip failed (no such
-//          interface, ...)
+//          interface, ...); or it could not be stored: no adapter of that
+//          name is listed, or the registry refused (nothing stored, but the
+//          interface may have changed)
 //     92   no word from the shell within 10 s
 //
 // Text in the log is the program's wide strings encoded as UTF-8 and escaped
 // for JSON; an unpaired surrogate is written as a \uXXXX escape.
 
+#include <winsock2.h>
+
 #include <windows.h>
 
+#include <iphlpapi.h>
 #include <shellapi.h>
 #include <winternl.h>
 
@@ -490,7 +516,14 @@ constexpr DWORD shell_wait_ms = 10000;
 
 struct Change {
     std::wstring interface_name;
-    std::wstring address;  // "ADDRESS/PREFIX", as ip takes it
+    bool dhcp = false;
+    // What the interface gets: "ADDRESS/PREFIX", as ip takes it; empty for
+    // dhcp, which only takes the interface's IPv4 addresses away.
+    std::wstring address;
+    // What is stored for the adapter: for dhcp, "0.0.0.0" in both, as
+    // netsh stores it.
+    std::wstring stored_address;
+    std::wstring stored_mask;
 };
 
 struct ApplyError {
@@ -556,14 +589,23 @@ int prefix_length(std::wstring_view mask) {
     return bits == ones ? length : -1;
 }
 
-// The change that `argv` asks for, or why it is not the one command netsh is
-// given. `prefix` (when not -1) stands for the mask's prefix length.
-bool parse_command(int argc, wchar_t** argv, int prefix, Change& change, ApplyError& error) {
+// The dotted decimal mask of a prefix length (0 to 32).
+std::wstring mask_text(int prefix) {
+    const std::uint32_t bits = prefix == 0 ? 0 : 0xFFFFFFFFU << (32 - prefix);
+    return std::to_wstring(bits >> 24) + L"." + std::to_wstring((bits >> 16) & 0xFF) + L"." +
+           std::to_wstring((bits >> 8) & 0xFF) + L"." + std::to_wstring(bits & 0xFF);
+}
+
+// The change that `argv` asks for, or why it is not one of the two commands
+// netsh is given. `prefix` (when not -1) stands for the mask's prefix length
+// on the interface, `stored_prefix` (when not -1) for the stored mask's.
+bool parse_command(int argc, wchar_t** argv, int prefix, int stored_prefix, Change& change,
+                   ApplyError& error) {
     static constexpr const wchar_t* words[] = {L"interface", L"ipv4", L"set", L"address", L"name="};
     error.status = status_not_the_command;
-    if (argc != 10) {
-        error.why =
-            L"not a set address command: " + std::to_wstring(argc - 1) + L" arguments, not 9";
+    if (argc != 8 && argc != 10) {
+        error.why = L"not a set address command: " + std::to_wstring(argc - 1) +
+                    L" arguments, not 7 (dhcp) or 9 (static)";
         return false;
     }
     for (int i = 0; i < 5; ++i) {
@@ -573,14 +615,25 @@ bool parse_command(int argc, wchar_t** argv, int prefix, Change& change, ApplyEr
             return false;
         }
     }
-    if (std::wcscmp(argv[7], L"static") != 0) {
+    const wchar_t* const kind = argc == 8 ? L"dhcp" : L"static";
+    if (std::wcscmp(argv[7], kind) != 0) {
         error.why = L"not a set address command: argument 7 is \"" + std::wstring(argv[7]) +
-                    L"\", not \"static\"";
+                    L"\", not \"" + kind + L"\"";
         return false;
     }
+    if (argv[6][0] == L'\0') {
+        error.why = L"no adapter name";
+        return false;
+    }
+    change.interface_name = argv[6];
+    if (argc == 8) {
+        change.dhcp = true;
+        change.stored_address = change.stored_mask = L"0.0.0.0";
+        return true;
+    }
     unsigned bytes[4];
-    if (argv[6][0] == L'\0' || !dotted_quad(argv[8], bytes)) {
-        error.why = L"no adapter name, or a bad address: \"" + std::wstring(argv[8]) + L"\"";
+    if (!dotted_quad(argv[8], bytes)) {
+        error.why = L"a bad address: \"" + std::wstring(argv[8]) + L"\"";
         return false;
     }
     const int mask_prefix = prefix_length(argv[9]);
@@ -588,9 +641,10 @@ bool parse_command(int argc, wchar_t** argv, int prefix, Change& change, ApplyEr
         error.why = L"a bad mask: \"" + std::wstring(argv[9]) + L"\"";
         return false;
     }
-    change.interface_name = argv[6];
     change.address =
         std::wstring(argv[8]) + L"/" + std::to_wstring(prefix >= 0 ? prefix : mask_prefix);
+    change.stored_address = argv[8];
+    change.stored_mask = stored_prefix >= 0 ? mask_text(stored_prefix) : std::wstring(argv[9]);
     return true;
 }
 
@@ -647,15 +701,18 @@ std::wstring temp_directory() {
 // touch the machine's own interfaces. ip's words and its status go to a
 // file that is renamed to the marker last, so the marker is complete once
 // it is there. "replace", not "add": runs started at once each flush and
-// set the same address, in any order.
+// set the same address, in any order. An empty address (dhcp) only
+// flushes: there is no DHCP server to give a lease.
 constexpr wchar_t shell_script[] =
     L"PATH=/usr/sbin:/usr/bin:/sbin:/bin; "
     L"{ [ -n \"$(ip netns identify)\" ] || "
     L"{ echo 'not inside a named network namespace: leaves this machine alone'; false; } && "
-    L"ip -4 addr flush dev \"$1\" && ip -4 addr replace \"$2\" dev \"$1\"; } >\"$3.tmp\" 2>&1; "
+    L"ip -4 addr flush dev \"$1\" && { [ -z \"$2\" ] || ip -4 addr replace \"$2\" dev \"$1\"; "
+    L"}; } >\"$3.tmp\" 2>&1; "
     L"echo \"status $?\" >>\"$3.tmp\"; mv \"$3.tmp\" \"$3\"";
 
-// Gives the interface the change's address, through /bin/sh and ip.
+// Gives the interface the change's address (or, for dhcp, takes its IPv4
+// addresses away), through /bin/sh and ip.
 bool apply_change(const Change& change, ApplyError& error) {
     error.status = status_not_applied;
     const std::wstring temp = temp_directory();
@@ -734,13 +791,109 @@ bool apply_change(const Change& change, ApplyError& error) {
     return false;
 }
 
+// Where Windows keeps an adapter's IPv4 configuration, under
+// HKEY_LOCAL_MACHINE, followed by the adapter's AdapterName.
+constexpr wchar_t interfaces_key[] =
+    L"SYSTEM\\CurrentControlSet\\Services\\Tcpip\\Parameters\\Interfaces\\";
+
+// The AdapterName (the GUID text, in braces) of the adapter whose friendly
+// name is `name`, as GetAdaptersAddresses lists it; empty when none is.
+std::wstring adapter_name_of(const std::wstring& name) {
+    ULONG size = 15000;
+    std::vector<unsigned char> buffer;
+    ULONG answer = ERROR_BUFFER_OVERFLOW;
+    for (int tries = 0; tries < 4 && answer == ERROR_BUFFER_OVERFLOW; ++tries) {
+        buffer.resize(size);
+        answer = GetAdaptersAddresses(
+            AF_UNSPEC,
+            GAA_FLAG_SKIP_UNICAST | GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST |
+                GAA_FLAG_SKIP_DNS_SERVER,
+            nullptr, reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data()), &size);
+    }
+    if (answer != ERROR_SUCCESS) {
+        return {};
+    }
+    for (auto* adapter = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data()); adapter != nullptr;
+         adapter = adapter->Next) {
+        if (adapter->FriendlyName != nullptr && name == adapter->FriendlyName &&
+            adapter->AdapterName != nullptr) {
+            // A GUID's text is ASCII.
+            const std::string text = adapter->AdapterName;
+            return std::wstring(text.begin(), text.end());
+        }
+    }
+    return {};
+}
+
+// A REG_MULTI_SZ of one string.
+bool set_multi_string(HKEY key, const wchar_t* value, const std::wstring& text) {
+    const std::wstring data = text + L'\0';  // and the terminator of the string itself
+    return RegSetValueExW(key, value, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                          static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+}
+
+// Stores the change as netsh does: EnableDHCP, IPAddress and SubnetMask
+// under the adapter's key. Wine keeps no such values of its own. `stored_key`
+// is the key's path under HKEY_LOCAL_MACHINE.
+bool store_change(const Change& change, std::wstring& stored_key, ApplyError& error) {
+    error.status = status_not_applied;
+    const std::wstring adapter = adapter_name_of(change.interface_name);
+    if (adapter.empty()) {
+        error.why = L"nothing stored: no adapter \"" + change.interface_name + L"\" is listed";
+        return false;
+    }
+    const std::wstring path = interfaces_key + adapter;
+    HKEY key = nullptr;
+    LSTATUS status = RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE,
+                                     nullptr, &key, nullptr);
+    if (status == ERROR_SUCCESS) {
+        const DWORD enable_dhcp = change.dhcp ? 1 : 0;
+        status = RegSetValueExW(key, L"EnableDHCP", 0, REG_DWORD,
+                                reinterpret_cast<const BYTE*>(&enable_dhcp), sizeof enable_dhcp);
+        if (status == ERROR_SUCCESS &&
+            (!set_multi_string(key, L"IPAddress", change.stored_address) ||
+             !set_multi_string(key, L"SubnetMask", change.stored_mask))) {
+            status = ERROR_WRITE_FAULT;
+        }
+        RegCloseKey(key);
+    }
+    if (status != ERROR_SUCCESS) {
+        error.why =
+            L"storing under HKLM\\" + path + L" failed with error " + std::to_wstring(status);
+        return false;
+    }
+    stored_key = path;
+    return true;
+}
+
+// What the interface gets, for the log: "ADDRESS/PREFIX", or "dhcp".
+std::string live_json(const Change& change) {
+    return json_string(change.dhcp ? L"dhcp" : change.address);
+}
+
+// What is stored, for the log, as the values are named.
+std::string stored_json(const Change& change) {
+    return std::string("{\"EnableDHCP\":") + (change.dhcp ? "1" : "0") + ",\"IPAddress\":[" +
+           json_string(change.stored_address) + "],\"SubnetMask\":[" +
+           json_string(change.stored_mask) + "]}";
+}
+
+// The prefix length of a prefix:<n> or stored-prefix:<n> step.
+int prefix_step(const std::wstring& step, std::size_t skip) {
+    const unsigned long length = std::wcstoul(step.c_str() + skip, nullptr, 10);
+    return length > 32 ? 32 : static_cast<int>(length);
+}
+
 }  // namespace
 
 // What the steps of NETSH_RECORDER_MODE come to, before any is done.
 struct Plan {
     DWORD exit_code = 0;
-    bool apply = true;  // carry the command out when exit_code is 0
-    int prefix = -1;    // prefix:<n>, -1 for the mask's
+    bool apply = true;       // carry the command out when exit_code is 0
+    bool live = true;        // on the interface (store-only: not)
+    bool store = true;       // in the stored configuration (no-store: not)
+    int prefix = -1;         // prefix:<n>, -1 for the mask's
+    int stored_prefix = -1;  // stored-prefix:<n>, -1 for the mask's
 };
 
 Plan plan_steps(const std::vector<std::wstring>& steps) {
@@ -757,8 +910,13 @@ Plan plan_steps(const std::vector<std::wstring>& steps) {
         } else if (step.rfind(L"exit:", 0) == 0) {
             plan.exit_code = static_cast<DWORD>(std::wcstoul(step.c_str() + 5, nullptr, 10));
         } else if (step.rfind(L"prefix:", 0) == 0) {
-            const unsigned long length = std::wcstoul(step.c_str() + 7, nullptr, 10);
-            plan.prefix = length > 32 ? 32 : static_cast<int>(length);
+            plan.prefix = prefix_step(step, 7);
+        } else if (step.rfind(L"stored-prefix:", 0) == 0) {
+            plan.stored_prefix = prefix_step(step, 14);
+        } else if (step == L"store-only") {
+            plan.live = false;
+        } else if (step == L"no-store") {
+            plan.store = false;
         } else if (step.rfind(L"sleep:", 0) != 0 && step.rfind(L"out:", 0) != 0 &&
                    step.rfind(L"err:", 0) != 0) {
             plan.exit_code = 2;  // a bad step
@@ -781,8 +939,11 @@ int wmain(int argc, wchar_t** argv) {
     const Plan plan = plan_steps(steps);
     Change change;
     ApplyError apply_error;
-    const bool understood = parse_command(argc, argv, plan.prefix, change, apply_error);
+    const bool understood =
+        parse_command(argc, argv, plan.prefix, plan.stored_prefix, change, apply_error);
     const bool to_apply = plan.exit_code == 0 && plan.apply;
+    const bool to_live = to_apply && plan.live;
+    const bool to_store = to_apply && plan.store;
 
     const wchar_t* const command_line = GetCommandLineW();
     int parsed_count = 0;
@@ -795,8 +956,8 @@ int wmain(int argc, wchar_t** argv) {
         ",\"command_line\":" + json_string(command_line) + ",\"command_line_to_argv\":" +
         (parsed != nullptr ? json_string_array(parsed_count, parsed) : "null") +
         ",\"wmain_argv\":" + json_string_array(argc, argv) + ",\"mode\":" + json_string(mode) +
-        ",\"apply\":" + (to_apply && understood ? json_string(change.address) : "null") +
-        ",\"stdin\":" +
+        ",\"apply\":" + (to_live && understood ? live_json(change) : "null") +
+        ",\"store\":" + (to_store && understood ? stored_json(change) : "null") + ",\"stdin\":" +
         stream_json(in, ",\"device_type\":" + std::to_string(device_type(in)) +
                             ",\"nul_device\":" + json_bool(is_nul_device(in)) + ",\"read\":\"" +
                             stdin_read_result(in) + "\"") +
@@ -809,7 +970,8 @@ int wmain(int argc, wchar_t** argv) {
     Output output;
     for (const std::wstring& step : steps) {
         if (step == L"ok" || step == L"noop" || step.rfind(L"exit:", 0) == 0 ||
-            step.rfind(L"prefix:", 0) == 0) {
+            step.rfind(L"prefix:", 0) == 0 || step.rfind(L"stored-prefix:", 0) == 0 ||
+            step == L"store-only" || step == L"no-store") {
             // (the plan holds what they set)
         } else if (step == L"fail") {
             const std::string text = "netsh_recorder: simulated failure\r\n";
@@ -835,9 +997,15 @@ int wmain(int argc, wchar_t** argv) {
 
     DWORD exit_code = plan.exit_code;
     bool applied = false;
+    bool stored = false;
+    std::wstring stored_key;
+    bool failed = false;
     if (to_apply) {
-        applied = understood && apply_change(change, apply_error);
-        if (!applied) {
+        // The interface first: a name ip knows no interface of is then
+        // reported in ip's words, and nothing is stored.
+        failed = !understood || (to_live && !(applied = apply_change(change, apply_error))) ||
+                 (to_store && !(stored = store_change(change, stored_key, apply_error)));
+        if (failed) {
             exit_code = apply_error.status;
             write_all(err, "netsh_recorder: " + to_utf8(apply_error.why) + "\r\n",
                       output.stderr_bytes);
@@ -849,8 +1017,10 @@ int wmain(int argc, wchar_t** argv) {
                         ",\"exit_code\":" + std::to_string(exit_code) +
                         ",\"stdout_bytes\":" + std::to_string(output.stdout_bytes) +
                         ",\"stderr_bytes\":" + std::to_string(output.stderr_bytes) +
-                        ",\"applied\":" + (applied ? json_string(change.address) : "null") +
-                        ",\"apply_error\":" +
-                        (to_apply && !applied ? json_string(apply_error.why) : "null") + "}");
+                        ",\"applied\":" + (applied ? live_json(change) : "null") +
+                        ",\"stored\":" + (stored ? stored_json(change) : "null") +
+                        ",\"stored_key\":" + (stored ? json_string(stored_key) : "null") +
+                        ",\"apply_error\":" + (failed ? json_string(apply_error.why) : "null") +
+                        "}");
     return static_cast<int>(exit_code);
 }
