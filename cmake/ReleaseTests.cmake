@@ -45,9 +45,9 @@ add_test(NAME release_checksum
          COMMAND ${CMAKE_COMMAND} -DFILE=$<TARGET_FILE:set-static-ip>
                  -P ${CMAKE_SOURCE_DIR}/cmake/tests/check-sha256.cmake)
 
-# Two clean builds of these sources, from copies in differently named
-# directories, give the same exe as this build, and zips of the same
-# contents. Slow-ish: two configures and two builds of the exe alone.
+# A clean build of these sources, from a copy in a differently named
+# directory, gives the same exe as this build, and a zip of the same
+# contents. Slow-ish: a configure and a build of the exe alone.
 add_test(NAME release_reproducible
          COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
                  -DWORK_DIR=${CMAKE_BINARY_DIR}/reproducible-test

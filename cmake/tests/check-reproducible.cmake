@@ -1,10 +1,16 @@
-# Two clean builds of the exe, from copies of the sources in two differently
-# named directories with their build directories inside, are bit-identical
-# with each other and with the exe under test; and their zips have the same
-# name (which carries the hardware address) and hold the same files, byte for byte, as the
-# zip of the build under test (the SBOM
-# included: it names the same commit, with SOURCE_DATE_EPOCH the commit's
-# time, which is what the build under test takes from git).
+# A clean build of the exe, from a copy of the sources in a differently
+# named directory with its build directory inside, is bit-identical with the
+# exe under test; and its zip has the same name (which carries the hardware
+# address) and holds the same files, byte for byte, as the zip of the build
+# under test (the SBOM included: it names the same commit, with
+# SOURCE_DATE_EPOCH the commit's time, which is what the build under test
+# takes from git).
+#
+# The build under test is the other of the two builds compared: it was made
+# in another directory, from a git checkout rather than a copy told its
+# commit, so a path, a time or anything else that leaks into the exe or the
+# zip makes the two differ. (A second copy built here would be held to the
+# same exe, and so would add nothing but its build's time.)
 #
 #   cmake -DSOURCE_DIR=<project> -DWORK_DIR=<scratch> -DEXE=<exe>
 #         -DBUILD_DIR=<build under test> -DCPACK=<cpack>
@@ -15,7 +21,7 @@ cmake_minimum_required(VERSION 3.20)
 # What the exe and the zip are built from.
 set(inputs CMakeLists.txt CMakePresets.json LICENSE README.md bench cmake deploy res src)
 
-# The copies are no git checkouts: they are told the commit and its time.
+# The copy is no git checkout: it is told the commit and its time.
 execute_process(COMMAND git -C ${SOURCE_DIR} log -1 "--format=%H %ct"
                 OUTPUT_VARIABLE commit OUTPUT_STRIP_TRAILING_WHITESPACE
                 RESULT_VARIABLE status)
@@ -57,59 +63,53 @@ if(NOT expected_zip_name MATCHES "^set-static-ip-[0-9.]+-${mac_digits}-win64\\.z
 endif()
 file(GLOB_RECURSE expected_files LIST_DIRECTORIES false RELATIVE ${WORK_DIR}/package-under-test/unzip
      ${WORK_DIR}/package-under-test/unzip/*)
-set(built "")
-set(packages "")
-foreach(copy a long-directory-name-for-the-second-build)
-  set(source ${WORK_DIR}/${copy}/source)
-  file(MAKE_DIRECTORY ${source})
-  foreach(input IN LISTS inputs)
-    file(COPY ${SOURCE_DIR}/${input} DESTINATION ${source})
-  endforeach()
-  set(toolchain_option "")
-  if(TOOLCHAIN)
-    # The toolchain file of the copy, so no path leads back to the original.
-    file(RELATIVE_PATH toolchain_relative ${SOURCE_DIR} ${TOOLCHAIN})
-    set(toolchain_option -DCMAKE_TOOLCHAIN_FILE=${source}/${toolchain_relative})
-  endif()
-  execute_process(
-    COMMAND ${CMAKE_COMMAND} -S ${source} -B ${source}/build-${copy} -G ${GENERATOR}
-            -DCMAKE_BUILD_TYPE=${BUILD_TYPE} ${toolchain_option} -DSET_STATIC_IP_TESTS=OFF
-            -DSET_STATIC_IP_TARGET_MAC=${MAC} -DSET_STATIC_IP_ADDRESS=${ADDRESS}
-            -DSET_STATIC_IP_MASK=${MASK} -DSET_STATIC_IP_SOURCE_COMMIT=${commit_hash}
-    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "configure of ${source} failed:\n${out}${err}")
-  endif()
-  execute_process(
-    COMMAND ${CMAKE_COMMAND} --build ${source}/build-${copy} --target set-static-ip notices
-    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "build in ${source} failed:\n${out}${err}")
-  endif()
-  list(APPEND built ${source}/build-${copy}/set-static-ip.exe)
-  package(${source}/build-${copy} ${WORK_DIR}/${copy}/package zip_name)
-  if(NOT zip_name STREQUAL expected_zip_name)
-    string(APPEND problems "the zip of ${source} is ${zip_name}, not ${expected_zip_name}\n")
-  endif()
-  list(APPEND packages ${WORK_DIR}/${copy}/package/unzip)
+# The copy and its build directory are named unlike the build under test's.
+set(source ${WORK_DIR}/long-directory-name-for-the-copy/source)
+set(build ${source}/build-of-the-copy)
+file(MAKE_DIRECTORY ${source})
+foreach(input IN LISTS inputs)
+  file(COPY ${SOURCE_DIR}/${input} DESTINATION ${source})
 endforeach()
+set(toolchain_option "")
+if(TOOLCHAIN)
+  # The toolchain file of the copy, so no path leads back to the original.
+  file(RELATIVE_PATH toolchain_relative ${SOURCE_DIR} ${TOOLCHAIN})
+  set(toolchain_option -DCMAKE_TOOLCHAIN_FILE=${source}/${toolchain_relative})
+endif()
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -S ${source} -B ${build} -G ${GENERATOR}
+          -DCMAKE_BUILD_TYPE=${BUILD_TYPE} ${toolchain_option} -DSET_STATIC_IP_TESTS=OFF
+          -DSET_STATIC_IP_TARGET_MAC=${MAC} -DSET_STATIC_IP_ADDRESS=${ADDRESS}
+          -DSET_STATIC_IP_MASK=${MASK} -DSET_STATIC_IP_SOURCE_COMMIT=${commit_hash}
+  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "configure of ${source} failed:\n${out}${err}")
+endif()
+execute_process(
+  COMMAND ${CMAKE_COMMAND} --build ${build} --target set-static-ip notices
+  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "build in ${source} failed:\n${out}${err}")
+endif()
+set(built ${build}/set-static-ip.exe)
+set(unzipped ${WORK_DIR}/package-of-the-copy/unzip)
+package(${build} ${WORK_DIR}/package-of-the-copy zip_name)
+if(NOT zip_name STREQUAL expected_zip_name)
+  string(APPEND problems "the zip of ${source} is ${zip_name}, not ${expected_zip_name}\n")
+endif()
 
-foreach(exe IN LISTS built)
-  file(SHA256 ${exe} digest)
-  message(STATUS "${digest}  ${exe}")
-  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${EXE} ${exe} RESULT_VARIABLE differ)
-  if(NOT differ EQUAL 0)
-    string(APPEND problems "${exe} differs from ${EXE}\n")
-  endif()
-endforeach()
+file(SHA256 ${built} digest)
+message(STATUS "${digest}  ${built}")
 file(SHA256 ${EXE} digest)
 message(STATUS "${digest}  ${EXE}")
-foreach(unzipped IN LISTS packages)
-  file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${unzipped} ${unzipped}/*)
-  if(NOT files STREQUAL expected_files)
-    string(APPEND problems "the zip in ${unzipped} holds ${files}, not ${expected_files}\n")
-    continue()
-  endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${EXE} ${built} RESULT_VARIABLE differ)
+if(NOT differ EQUAL 0)
+  string(APPEND problems "${built} differs from ${EXE}\n")
+endif()
+file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${unzipped} ${unzipped}/*)
+if(NOT files STREQUAL expected_files)
+  string(APPEND problems "the zip in ${unzipped} holds ${files}, not ${expected_files}\n")
+else()
   foreach(file IN LISTS files)
     execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files
                             ${WORK_DIR}/package-under-test/unzip/${file} ${unzipped}/${file}
@@ -118,10 +118,10 @@ foreach(unzipped IN LISTS packages)
       string(APPEND problems "${unzipped}/${file} differs from the build under test's\n")
     endif()
   endforeach()
-endforeach()
+endif()
 
 if(problems)
-  # Keep the copies for a look with cmp -l or objdump.
-  message(FATAL_ERROR "not reproducible:\n${problems}(builds kept in ${WORK_DIR})")
+  # Keep the copy's build for a look with cmp -l or objdump.
+  message(FATAL_ERROR "not reproducible:\n${problems}(build kept in ${WORK_DIR})")
 endif()
 file(REMOVE_RECURSE ${WORK_DIR})

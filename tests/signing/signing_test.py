@@ -14,9 +14,11 @@ throwaway root and against nothing else once changed, signing again gives
 the same bytes, install and zip carry it, the linker's output is the same
 unsigned exe as the release build's. CTest's signing_e2e test then runs that
 signed exe under Wine. SettingsTable reconfigures one build directory with a
-table of good and bad signing settings. VerifyRelease runs
-scripts/verify-release over a table of zips made from the signed build's
-(one of them signed again after a change) and the release build's.
+table of good and bad signing settings: the signed build's, before the signed
+build is made there, so that the sources are compiled once for both.
+VerifyRelease runs scripts/verify-release over a table of zips made from the
+signed build's (one of them signed again after a change) and the release
+build's.
 
 Every configure and build runs under strace: the password must be on no
 process's command line, and in no output and no file of the build.
@@ -160,6 +162,11 @@ def install(build):
 
 
 SIGNED_BUILD = None  # signed_build() makes it
+TABLE_BUILD = None  # SettingsTable sets it when its rows run where signed_build() will
+
+
+def signed_build_path():
+    return os.path.join(OPTIONS.work, "signed-build")
 
 
 def signed_build():
@@ -171,9 +178,16 @@ def signed_build():
     global SIGNED_BUILD
     if SIGNED_BUILD is not None:
         return SIGNED_BUILD
-    path = os.path.join(OPTIONS.work, "signed-build")
-    shutil.rmtree(path, ignore_errors=True)
-    build = TracedBuild(path, OPTIONS, PKI.directory)
+    if TABLE_BUILD is not None:
+        # The settings table's rows ran here, the exe built without signing:
+        # the configure below starts signing over (it removes the signed exe
+        # of any earlier configuration), and the build compiles nothing twice.
+        # The traces and outputs of the table's runs stay in the build's, so
+        # the password is looked for in those too.
+        build = TABLE_BUILD
+    else:
+        shutil.rmtree(signed_build_path(), ignore_errors=True)
+        build = TracedBuild(signed_build_path(), OPTIONS, PKI.directory)
     env = {PASSWORD_VARIABLE: PKI.password}
     settings = {"PKCS12": PKI.p12, "CA_FILE": PKI.root.cert, "TIME": str(SIGN_TIME)}
     for step in (lambda: build.configure(settings), lambda: build.build("all")):
@@ -408,10 +422,18 @@ class SettingsTable(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        path = os.path.join(OPTIONS.work, "table-build")
-        shutil.rmtree(path, ignore_errors=True)
-        cls.build = TracedBuild(path, OPTIONS, PKI.directory)
-        cls.addClassCleanup(shutil.rmtree, path, ignore_errors=True)
+        global TABLE_BUILD
+        if SIGNED_BUILD is None:
+            # Where the signed build will be made: no row changes what the
+            # exe is compiled from, so that build then compiles nothing.
+            shutil.rmtree(signed_build_path(), ignore_errors=True)
+            cls.build = TABLE_BUILD = TracedBuild(signed_build_path(), OPTIONS, PKI.directory)
+        else:
+            # The signed build is made and in use: a directory of its own.
+            path = os.path.join(OPTIONS.work, "table-build")
+            shutil.rmtree(path, ignore_errors=True)
+            cls.build = TracedBuild(path, OPTIONS, PKI.directory)
+            cls.addClassCleanup(shutil.rmtree, path, ignore_errors=True)
 
     def test_rows(self):
         build = self.build
