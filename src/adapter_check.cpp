@@ -56,7 +56,7 @@ bool check_undo(Platform& platform, RunLog* log, const Listing& listing) {
         ours += set ? 1 : 0;
         const std::string holds = held_text(adapter);
         report += joined({set ? "set by this tool \"" : "not set by this tool \"",
-                          one_line_text(adapter.name), "\" ", holds, "\n"});
+                          one_line_text(adapter.name), "\" ", one_line_text(holds), "\n"});
         if (log) {
             log->undo_judged(adapter.name, set, holds);
         }
