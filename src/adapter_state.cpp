@@ -68,6 +68,12 @@ std::string stored_text(const AdapterEntry& adapter) {
     return text;
 }
 
+bool lists_the_address(const AdapterEntry& adapter) {
+    return std::any_of(adapter.ipv4.begin(), adapter.ipv4.end(), [](const Ipv4Address& address) {
+        return address.address == settings::static_ip;
+    });
+}
+
 bool set_by_this_tool(const AdapterEntry& adapter) {
     return (adapter.ipv4.size() == 1 && is_wanted(adapter.ipv4.front())) ||
            stored_as_a_run_leaves_it(adapter);
@@ -81,11 +87,7 @@ Standing standing_of(const AdapterEntry& adapter) {
     if (!adapter.connected) {
         return stored_as_a_run_leaves_it(adapter) ? Standing::stored : Standing::not_stored;
     }
-    bool present = false;
-    for (const Ipv4Address& address : adapter.ipv4) {
-        present = present || address.address == settings::static_ip;
-    }
-    if (!present) {
+    if (!lists_the_address(adapter)) {
         return Standing::absent;
     }
     if (adapter.ipv4.size() != 1 || !is_wanted(adapter.ipv4.front()) || adapter.dhcp_enabled) {

@@ -58,6 +58,10 @@ bool stored_as_a_run_leaves_it(const AdapterEntry& adapter);
 // configuration.
 std::string stored_text(const AdapterEntry& adapter);
 
+// True when the built-in address is among the adapter's live IPv4
+// addresses, with any prefix length.
+bool lists_the_address(const AdapterEntry& adapter);
+
 // What an undo takes back: the built-in address alone with the mask's
 // prefix length (in any state of detection), or the stored configuration
 // as a run leaves it. Anything else was not set by this tool.

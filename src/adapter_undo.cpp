@@ -6,7 +6,6 @@
 #include "adapter_state.hpp"
 #include "change_confirmation.hpp"
 #include "netsh_command.hpp"
-#include "settings.hpp"
 #include "standard_output.hpp"
 #include "text.hpp"
 
@@ -49,15 +48,7 @@ bool back_on_dhcp(const AdapterEntry& adapter) {
     if (!adapter.stored || !adapter.stored->dhcp) {
         return false;
     }
-    if (!adapter.connected) {
-        return true;
-    }
-    for (const Ipv4Address& address : adapter.ipv4) {
-        if (address.address == settings::static_ip) {
-            return false;
-        }
-    }
-    return true;
+    return !adapter.connected || !lists_the_address(adapter);
 }
 
 bool undo_matches(Platform& platform, const Listing& listing, RunLog* log) {
