@@ -37,7 +37,7 @@ bool undo_one(Platform& platform, const AdapterEntry& match, RunLog* log) {
     if (!back) {
         platform.write_stderr(
             joined({"set-static-ip: netsh exited 0, but \"", one_line_text(now->name),
-                    "\" is not back on DHCP: ", why, "\n"}));
+                    "\" is not back on DHCP: ", one_line_text(why), "\n"}));
     }
     return back;
 }

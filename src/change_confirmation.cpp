@@ -80,7 +80,7 @@ std::string not_taken_report(std::string_view name, const Verdict& verdict) {
             ? joined({"does not store ", settings::static_ip, " ", settings::subnet_mask})
             : "does not hold " + wanted_address_text();
     return joined({"set-static-ip: netsh exited 0, but \"", one_line_text(name), "\" ", wanted,
-                   ": ", verdict_text(verdict), "\n"});
+                   ": ", one_line_text(verdict_text(verdict)), "\n"});
 }
 
 }  // namespace ssip

@@ -139,6 +139,33 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    1,
                    "set-static-ip: netsh exited 0, but \"" + shown_name + "\" is not back on DHCP"},
+        // What the adapter stores comes from the registry and is shown as
+        // it is there, but for these characters.
+        ScreenCase{"NotStored",
+                   {},
+                   [](FakePlatform& platform) {
+                       platform.adapters[0].connected = false;
+                       platform.adapters[0].stored =
+                           StoredIpv4{false, {"10.1.2.3\x1b[2J"}, {"255.255.255.0"}};
+                       platform.on_run = [](const std::string&, const std::string&) {
+                           return ChildResult{};
+                       };
+                   },
+                   1,
+                   "stores static 10.1.2.3<U+001B>[2J 255.255.255.0\n"},
+        ScreenCase{"UndoNotTakenStores",
+                   {"--undo"},
+                   [](FakePlatform& platform) {
+                       platform.adapters[0] = testing::as_set(platform.adapters[0]);
+                       platform.adapters[0].stored->addresses.emplace_back("\u202E");
+                       platform.adapters[0].stored->masks.emplace_back("255.0.0.0");
+                       platform.adapters[0].ipv4.resize(1);
+                       platform.on_run = [](const std::string&, const std::string&) {
+                           return ChildResult{};
+                       };
+                   },
+                   1,
+                   "<U+202E> 255.0.0.0\n"},
         ScreenCase{"GoneBeforeNetsh",
                    {},
                    [](FakePlatform& platform) {
