@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "before_netsh.hpp"
 #include "built_in_values.hpp"
 #include "failure.hpp"
 #include "fake_platform.hpp"

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "adapter_scan.hpp"
+#include "before_netsh.hpp"
 #include "mac_text.hpp"
 #include "settings.hpp"
 
