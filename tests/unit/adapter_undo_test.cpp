@@ -17,26 +17,13 @@
 #include "run_tool.hpp"
 #include "settings.hpp"
 
-namespace ssip {
+namespace ssip::testing {
 namespace {
 
-using testing::adapter;
-using testing::as_set;
-using testing::connected;
-using testing::disconnected;
 using ::testing::ElementsAre;
-using testing::FakePlatform;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-using testing::line_for;
-using testing::stored_dhcp;
-using testing::stored_static;
-using testing::storing;
-using testing::target;
 
-const std::string address(settings::static_ip);
-const std::string mask(settings::subnet_mask);
-const std::string wanted = address + "/" + std::to_string(settings::prefix_length);
 const std::string ours_stored = "static " + address + " " + mask;
 
 std::string dhcp_line(const std::string& name) {
@@ -365,4 +352,4 @@ TEST(UndoArguments, TheRecordSaysUndo) {
 }
 
 }  // namespace
-}  // namespace ssip
+}  // namespace ssip::testing
