@@ -825,16 +825,17 @@ class VerifyRelease(unittest.TestCase):
             self.assertNotEqual(file.read(), genuine, "nothing to change")
         return path
 
-    def with_end_record_again(self):
-        """The signed zip with a copy of its end record after it: Python's
-        zipfile and others read the zip from the last."""
+    def with_data_after_it(self):
+        """The signed zip with a planted script after its end record, which
+        Python's zipfile and unzip pass over (a reader that looks at the
+        file's end, or runs it, finds it)."""
         with open(self.signed_zip, "rb") as file:
             genuine = file.read()
-        directory = os.path.join(self.work, "end-again-zip")
+        directory = os.path.join(self.work, "data-after-zip")
         os.makedirs(directory)
         path = os.path.join(directory, os.path.basename(self.signed_zip))
         with open(path, "wb") as file:
-            file.write(genuine + genuine[-22:])
+            file.write(genuine + self.planted_exe("data-after"))
         return path
 
     def names_compiler_as(self, name=None, version=None, architecture=None):
@@ -1004,7 +1005,7 @@ class VerifyRelease(unittest.TestCase):
              lambda: self.packed_otherwise("times", moment=2145916800), [], 1,
              [f"{signed} is not the zip its source builds: the zip's framing differs from the "
               "rebuild's, first in the local header of "], "kept"),
-            ("a copy of the end record after it", self.with_end_record_again, [], 1,
+            ("data after its end record", self.with_data_after_it, [], 1,
              [f"{signed} is not the zip its source builds: the zip's framing differs from the "
               "rebuild's: it goes on after the rebuild's ends"], "kept"),
             ("the genuine exe with a genuine signature of another exe attached",
