@@ -926,15 +926,16 @@ class VerifyRelease(unittest.TestCase):
 
     def held_only_by(self, rebuild, branch, later_tag=None):
         """A copy of the kept rebuild `rebuild` whose sources' clone holds
-        the commit on `branch` alone, or (None) on no branch or tag at all
-        but for the tag `later_tag`, if given, of a later commit: --rebuild's
-        arguments."""
+        the commit on `branch` alone (a name, or a tuple of names: those
+        branches), or (None) on no branch or tag at all but for the tag
+        `later_tag`, if given, of a later commit: --rebuild's arguments."""
         index = len(os.listdir(self.work))
         bare = os.path.join(self.work, f"holder-{index}.git")
         clone = os.path.join(self.work, f"holder-{index}")
         subprocess.run(["git", "init", "--quiet", "--bare", bare], check=True)
+        names = branch if isinstance(branch, tuple) else (branch or "deleted",)
         subprocess.run(["git", "-C", bare, "fetch", "--quiet", "--no-tags", self.source,
-                        f"{self.commit}:refs/heads/{branch or 'deleted'}"], check=True)
+                        *(f"{self.commit}:refs/heads/{name}" for name in names)], check=True)
         if later_tag:
             later = subprocess.run(
                 ["git", "-C", bare, "commit-tree", f"{self.commit}^{{tree}}", "-p", self.commit,
@@ -1018,15 +1019,15 @@ class VerifyRelease(unittest.TestCase):
               f'it carries, "CN={SIGNER}": openssl pkeyutl -verify says ', "so no signer is "
               "named"], "kept"),
             # Each name escaped whole, never read as other names or as main.
-            *[(f"the only branch holding the commit named with {what}",
-               lambda: self.signed_zip,
-               lambda rebuild, branch=branch: self.held_only_by(rebuild, branch), 0,
-               [f"{self.commit} (branch {escaped}) byte for byte"], "kept")
-              for what, branch, escaped in (
-                  ("U+00A0", "pr-42\u00a0main", "pr-42\\xa0main"),
-                  ("U+3164 HANGUL FILLER", "pr-42,\u3164tag\u3164v2.1.0,\u3164branch\u3164main",
-                   "pr-42,\\u3164tag\\u3164v2.1.0,\\u3164branch\\u3164main"),
-                  ("a Cyrillic letter", "m\u0430in", "m\\u0430in"))],
+            ("the only branch holding the commit named with U+00A0",
+             lambda: self.signed_zip, lambda rebuild: self.held_only_by(rebuild, "pr-42\u00a0main"),
+             0, [f"{self.commit} (branch pr-42\\xa0main) byte for byte"], "kept"),
+            ("the only branches holding the commit named with U+3164 HANGUL FILLER, which "
+             "Python calls printable, and with a Cyrillic letter",
+             lambda: self.signed_zip, lambda rebuild: self.held_only_by(
+                 rebuild, ("pr-42,\u3164tag\u3164v2.1.0,\u3164branch\u3164main", "m\u0430in")), 0,
+             [f"{self.commit} (branch m\\u0430in, branch "
+              "pr-42,\\u3164tag\\u3164v2.1.0,\\u3164branch\\u3164main) byte for byte"], "kept"),
             ("the commit held by a later commit's tag alone", lambda: self.signed_zip,
              lambda rebuild: self.held_only_by(rebuild, None, "v9.9.9"), 0,
              [f"{self.commit} (later tag v9.9.9) byte for byte"], "kept"),
