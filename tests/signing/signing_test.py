@@ -531,8 +531,8 @@ class VerifyRelease(unittest.TestCase):
         values["SET_STATIC_IP_TARGET_MAC"] = values["SET_STATIC_IP_TARGET_MAC"].upper()
         cls.values = values
         cls.other = other_values(values)
-        version = re.fullmatch(r"set-static-ip-(.+)-[0-9A-F]{12}-win64\.zip",
-                               os.path.basename(cls.signed_zip)).group(1)
+        version = cls.version = re.fullmatch(r"set-static-ip-(.+)-[0-9A-F]{12}-win64\.zip",
+                                             os.path.basename(cls.signed_zip)).group(1)
         digits = cls.other["SET_STATIC_IP_TARGET_MAC"].replace(":", "")
         cls.other_name = f"set-static-ip-{version}-{digits}-win64.zip"
         cls.missing_commit = hashlib.sha1(b"no commit of set-static-ip").hexdigest()
@@ -592,6 +592,16 @@ class VerifyRelease(unittest.TestCase):
         git("fetch", "--quiet", "--no-tags", OPTIONS.source, f"{cls.commit}:refs/heads/"
             f"{RELEASE_BRANCH}")
         git("tag", RELEASE_TAG, cls.commit)
+        # A commit that carries the tag v<version> builds as a release, any
+        # other as a pre-release: the source has the tag where the commit
+        # under test has it, so that the rebuild is marked as this build is.
+        cls.tags = [RELEASE_TAG]
+        release_tag = subprocess.run(
+            ["git", "-C", OPTIONS.source, "rev-parse", "--verify", "--quiet",
+             f"refs/tags/v{cls.version}^{{commit}}"], capture_output=True, text=True).stdout
+        if release_tag.strip() == cls.commit:
+            git("tag", f"v{cls.version}", cls.commit)
+            cls.tags.append(f"v{cls.version}")
         git("tag", LATER_TAG, git("commit-tree", f"{cls.commit}^{{tree}}", "-p", cls.commit,
                                   "-m", "a later release"))
         lists = git("show", f"{cls.commit}:CMakeLists.txt")
@@ -970,7 +980,7 @@ class VerifyRelease(unittest.TestCase):
         may be a function of the first row's rebuild that gives them."""
         signed = os.path.basename(self.signed_zip)
         top = signed.removesuffix(".zip")
-        held = f"(tag {RELEASE_TAG}, branch {RELEASE_BRANCH})"
+        held = f"({', '.join(f'tag {tag}' for tag in sorted(self.tags))}, branch {RELEASE_BRANCH})"
         address = self.values["SET_STATIC_IP_ADDRESS"]
         return [
             ("signed zip, the whole path", lambda: self.signed_zip,
