@@ -19,6 +19,8 @@ set(SET_STATIC_IP_SOURCE_COMMIT "" CACHE STRING
     "Git commit the SBOM names; empty: the HEAD of the source directory when packaging")
 
 find_program(SSIP_PYTHON NAMES python3 REQUIRED)
+# What normalizes the zip (below), and the SBOM names as one of the tools.
+find_program(SSIP_STRIP_NONDETERMINISM NAMES strip-nondeterminism REQUIRED)
 
 # The copyright files the notices are made of: a new toolchain makes them
 # anew, and so does any package change (dpkg's status file, for the versions).
@@ -101,6 +103,7 @@ foreach(argument
         "--name=${SSIP_PACKAGE_NAME}" "--version=${PROJECT_VERSION}"
         "--compiler=${CMAKE_CXX_COMPILER}" "--rc-compiler=${CMAKE_RC_COMPILER}"
         "--cmake=${CMAKE_COMMAND}" "--make-program=${CMAKE_MAKE_PROGRAM}"
+        "--strip-nondeterminism=${SSIP_STRIP_NONDETERMINISM}"
         "--source-dir=${CMAKE_SOURCE_DIR}" "--commit=${SET_STATIC_IP_SOURCE_COMMIT}"
         "--setting=CMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}"
         "--setting=CMAKE_GENERATOR=${CMAKE_GENERATOR}"
@@ -138,4 +141,13 @@ set(CPACK_PACKAGE_VENDOR set-static-ip)
 set(CPACK_PACKAGE_FILE_NAME ${SSIP_PACKAGE_NAME})
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
+# cpack writes the packager's user and group, the files' modes as they were
+# installed and times in the packager's time zone: each set to what the
+# sources decide before the checksum is written (cmake/normalize-zip.py), so
+# that the zip is the same whoever packs it, and scripts/verify-release can
+# hold a release to its rebuild byte for byte.
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/normalize-zip.cmake)
+set(CPACK_SSIP_PYTHON ${SSIP_PYTHON})
+set(CPACK_SSIP_NORMALIZE_ZIP ${CMAKE_SOURCE_DIR}/cmake/normalize-zip.py)
+set(CPACK_SSIP_STRIP_NONDETERMINISM ${SSIP_STRIP_NONDETERMINISM})
 include(CPack)

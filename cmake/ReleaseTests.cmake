@@ -69,7 +69,9 @@ add_test(NAME release_package
                  --cpack ${CMAKE_CPACK_COMMAND} --build ${CMAKE_BINARY_DIR}
                  --source-dir ${CMAKE_SOURCE_DIR} --compiler ${CMAKE_CXX_COMPILER}
                  --rc-compiler ${CMAKE_RC_COMPILER} --cmake ${CMAKE_COMMAND}
-                 --make-program ${CMAKE_MAKE_PROGRAM} --generator ${CMAKE_GENERATOR}
+                 --make-program ${CMAKE_MAKE_PROGRAM}
+                 --strip-nondeterminism ${SSIP_STRIP_NONDETERMINISM}
+                 --generator ${CMAKE_GENERATOR}
                  --toolchain ${CMAKE_TOOLCHAIN_FILE} --build-type ${CMAKE_BUILD_TYPE}
                  --version ${PROJECT_VERSION} --settings ${SSIP_SETTINGS_FILE}
                  --work ${CMAKE_BINARY_DIR}/package-test)

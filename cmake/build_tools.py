@@ -1,11 +1,13 @@
-"""The Debian packages of the programs that make set-static-ip.exe's bytes,
-and of the headers they read, as installed: the compiler and its own
-programs (cc1plus, collect2), binutils (as, ld, windres and the
-preprocessor windres runs), CMake and the build program (ninja). The SBOM
-names each with its version, so that scripts/verify-release can tell
-whether this machine would build the same bytes before it builds.
+"""The Debian packages of the programs that make set-static-ip.exe's bytes
+and the zip's, and of the headers they read, as installed: the compiler and
+its own programs (cc1plus, collect2), binutils (as, ld, windres and the
+preprocessor windres runs), CMake (also cpack) and the build program
+(ninja), and strip-nondeterminism with the Perl modules that rewrite the
+zip (its zip handler, Archive::Zip). The SBOM names each with its version,
+so that scripts/verify-release can tell whether this machine would build
+and pack the same bytes before it builds.
 
-    build_tools.py COMPILER RC-COMPILER CMAKE MAKE-PROGRAM
+    build_tools.py COMPILER RC-COMPILER CMAKE MAKE-PROGRAM STRIP-NONDETERMINISM
                    (one line a package: name, version, what of it the build runs)
 
 Libraries those programs load (the C library, GMP, ...) are not named: they
@@ -57,7 +59,18 @@ def _a_header(directory):
     raise RuntimeError(f"the compiler's include directory {directory} holds no file")
 
 
-def find(compiler, rc_compiler, cmake, make_program):
+def _zip_modules(strip_nondeterminism):
+    """The files of the Perl modules that strip-nondeterminism's zip handler
+    loads to rewrite a zip, as the Perl it runs with finds them."""
+    with open(strip_nondeterminism, encoding="utf-8") as file:
+        interpreter = file.readline().removeprefix("#!").split()[0]
+    names = ("File/StripNondeterminism/handlers/zip.pm", "Archive/Zip.pm")
+    listed = _run([interpreter, "-MFile::StripNondeterminism::handlers::zip", "-e",
+                   'print "$INC{$_}\\n" for @ARGV', *names]).split("\n")
+    return dict(zip(names, (os.path.realpath(path) for path in listed)))
+
+
+def find(compiler, rc_compiler, cmake, make_program, strip_nondeterminism):
     """ToolPackage for each package of the build's programs and headers, by name."""
     compiler = _program(compiler)
     uses = {}  # path: what it is to the build
@@ -72,6 +85,10 @@ def find(compiler, rc_compiler, cmake, make_program):
     uses[_program(prefix + "gcc")] = "the preprocessor windres runs"
     uses[_program(cmake)] = "cmake"
     uses[_program(make_program)] = os.path.basename(make_program)
+    strip_nondeterminism = _program(strip_nondeterminism)
+    uses[strip_nondeterminism] = "strip-nondeterminism, which normalizes the zip"
+    for name, path in _zip_modules(strip_nondeterminism).items():
+        uses[path] = f"{name}, which rewrites the zip"
     for directory in _include_dirs(compiler):
         uses[_a_header(directory)] = f"headers in {directory}"
 
@@ -91,5 +108,5 @@ def find(compiler, rc_compiler, cmake, make_program):
 
 
 if __name__ == "__main__":
-    for tool in find(*sys.argv[1:5]):
+    for tool in find(*sys.argv[1:6]):
         print(tool.package, tool.version, ", ".join(tool.uses), sep="\t")

@@ -5,11 +5,11 @@ the tree was built from and the build's settings (the built-in values, the
 build type, generator and toolchain file), the components linked statically
 into the exe (cmake/static_components.py) with their Debian package,
 version and licence, and the Debian packages of the programs and headers
-that made the exe (cmake/build_tools.py) with their versions.
+that made the exe and the zip (cmake/build_tools.py) with their versions.
 
     write-sbom.py --tree DIR --out NAME --name PACKAGE-NAME --compiler G++
                   --rc-compiler WINDRES --cmake CMAKE --make-program NINJA
-                  --version VERSION --source-dir DIR [--commit HASH]
+                  --strip-nondeterminism PROGRAM --version VERSION --source-dir DIR [--commit HASH]
                   [--setting NAME=VALUE ...]
 
 scripts/verify-release reads the commit, the settings and the versions back
@@ -96,6 +96,7 @@ def main():
     parser.add_argument("--rc-compiler", required=True)
     parser.add_argument("--cmake", required=True)
     parser.add_argument("--make-program", required=True)
+    parser.add_argument("--strip-nondeterminism", required=True)
     parser.add_argument("--version", required=True)
     parser.add_argument("--source-dir", required=True)
     parser.add_argument("--commit", default="")
@@ -165,7 +166,7 @@ def main():
         relationships.append({"spdxElementId": exe_id, "relationshipType": "STATIC_LINK",
                               "relatedSpdxElement": component_id})
     for tool in build_tools.find(options.compiler, options.rc_compiler, options.cmake,
-                                 options.make_program):
+                                 options.make_program, options.strip_nondeterminism):
         tool_package_id = spdx_id("Package-deb-" + tool.package)
         packages.append({
             "SPDXID": tool_package_id,

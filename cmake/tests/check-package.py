@@ -2,28 +2,36 @@
 """The zip as cpack makes it from a build: named after the version and the
 hardware address the exe looks for; exactly the exe, README.md, LICENSE,
 THIRD-PARTY-NOTICES.txt, the recipes of deploy/ (each the project's, byte for
-byte) and the SBOM under a top directory of the zip's name; its .sha256 file right; the SBOM valid SPDX 2.3 JSON whose hashes are
+byte) and the SBOM under a top directory of the zip's name; nothing of who
+packed it, where or when (packed here from files of another owner, with odd
+modes, in a time zone off UTC: every member owned by 0/0, of mode 0755 or
+0644, its times the SBOM's creation time, the DOS time in UTC); its .sha256
+file right; the SBOM valid SPDX 2.3 JSON whose hashes are
 those of the zip's files, giving the tool the build's version, naming the
 source commit, the build's settings (the built-in values, build type,
 generator, toolchain file), every statically linked component with its
 Debian package version and licence, and the packages of the toolchain (the
-compiler's, binutils', CMake's and the build program's among them) at their
+compiler's, binutils', CMake's, the build program's and strip-nondeterminism's
+among them) at their
 installed versions; the notices naming each component and holding each
 package's copyright file.
 
     check-package.py --cpack CPACK --build DIR --source-dir DIR --compiler G++
                      --rc-compiler WINDRES --cmake CMAKE --make-program NINJA
-                     --generator G --toolchain FILE --build-type T
+                     --strip-nondeterminism PROGRAM --generator G --toolchain FILE --build-type T
                      --version VERSION --settings BUILT-IN-SETTINGS.JSON --work DIR
 """
 
 import argparse
+import calendar
 import hashlib
 import json
 import os
 import shutil
 import subprocess
+import struct
 import sys
+import time
 import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
@@ -49,18 +57,91 @@ class Problems:
         return condition
 
 
+# Run by cpack before it zips its staging tree: the files as another packer
+# would have them, owned by another user (as root; another user is that
+# already), with a umask of 007: read and written by the group, by no one else.
+PACKER = """\
+file(GLOB_RECURSE staged LIST_DIRECTORIES true "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*")
+foreach(path IN LISTS staged)
+  if(IS_DIRECTORY "${path}" OR path MATCHES "[.]exe$")
+    file(CHMOD "${path}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+                                     GROUP_WRITE GROUP_EXECUTE)
+  else()
+    file(CHMOD "${path}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ GROUP_WRITE)
+  endif()
+endforeach()
+execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(uid STREQUAL "0")
+  execute_process(COMMAND chown -R 1000:1000 "${CPACK_TEMPORARY_INSTALL_DIRECTORY}"
+                  COMMAND_ERROR_IS_FATAL ANY)
+endif()
+"""
+
+
 def make_zip(options):
     shutil.rmtree(options.work, ignore_errors=True)
     os.makedirs(options.work)
+    hook = os.path.join(options.work, "packer.cmake")
+    with open(hook, "w", encoding="utf-8") as file:
+        file.write(PACKER)
+    # The zip is made in the work directory's package/, the hook beside it.
+    package = os.path.join(options.work, "package")
     made = subprocess.run(
         [options.cpack, "--config", os.path.join(options.build, "CPackConfig.cmake"), "-B",
-         options.work], capture_output=True, text=True)
+         package, "-D", f"CPACK_PRE_BUILD_SCRIPTS={hook}"], capture_output=True, text=True,
+        env=dict(os.environ, TZ="XYZ-5:45"))
     if made.returncode != 0:
         sys.exit(f"cpack failed:\n{made.stdout}{made.stderr}")
-    zips = [name for name in os.listdir(options.work) if name.endswith(".zip")]
+    zips = [name for name in os.listdir(package) if name.endswith(".zip")]
     if len(zips) != 1:
-        sys.exit(f"expected one zip in {options.work}, found {zips}")
-    return os.path.join(options.work, zips[0])
+        sys.exit(f"expected one zip in {package}, found {zips}")
+    return os.path.join(package, zips[0])
+
+
+def extra_fields(extra):
+    """{field ID: its data} of an extra field block."""
+    fields, at = {}, 0
+    while at + 4 <= len(extra):
+        kind, length = struct.unpack_from("<HH", extra, at)
+        fields[kind] = extra[at + 4:at + 4 + length]
+        at += 4 + length
+    return fields
+
+
+def check_packer(path, sbom, problems):
+    """No member says who packed the zip, where or when: each owned by 0/0
+    (or not said), of mode 0755 (an exe, a folder) or 0644, its DOS date
+    and time and its 0x5455 times the SBOM's creation time (UTC)."""
+    created = sbom["creationInfo"]["created"]
+    epoch = calendar.timegm(time.strptime(created, "%Y-%m-%dT%H:%M:%SZ"))
+    with open(path, "rb") as file:
+        data = file.read()
+    with zipfile.ZipFile(path) as archive:
+        members = archive.infolist()
+    for info in members:
+        name = info.filename
+        # A DOS time counts seconds in twos.
+        problems.check(info.date_time == time.gmtime(epoch - epoch % 2)[:6],
+                       f"{name}: its DOS time is {info.date_time}, not the SBOM's {created}")
+        mode = 0o40755 if info.is_dir() else 0o100755 if name.endswith(".exe") else 0o100644
+        problems.check(info.external_attr >> 16 == mode,
+                       f"{name}: mode {info.external_attr >> 16:o}, not {mode:o}")
+        local_name, local_extra = struct.unpack_from("<HH", data, info.header_offset + 26)
+        start = info.header_offset + 30 + local_name
+        for where, extra in (("central", info.extra), ("local", data[start:start + local_extra])):
+            fields = extra_fields(extra)
+            if 0x7875 in fields:
+                unix = fields[0x7875]
+                uid_size = unix[1]
+                owner_ids = (int.from_bytes(unix[2:2 + uid_size], "little"),
+                             int.from_bytes(unix[3 + uid_size:], "little"))
+                problems.check(owner_ids == (0, 0),
+                               f"{name}: the {where} header's owner is {owner_ids}, not (0, 0)")
+            if 0x5455 in fields:
+                times = fields[0x5455][1:]
+                stamps = struct.unpack(f"<{len(times) // 4}I", times)
+                problems.check(set(stamps) == {epoch},
+                               f"{name}: the {where} header's times are {stamps}, not {epoch}")
 
 
 def read_zip(path, problems):
@@ -111,7 +192,7 @@ def check_toolchain(sbom, options, problems):
     BUILD_TOOL_OF the tool; those of the compiler, of ld, of CMake and of
     the build program found here by themselves, not through the list."""
     tools = build_tools.find(options.compiler, options.rc_compiler, options.cmake,
-                             options.make_program)
+                             options.make_program, options.strip_nondeterminism)
     named = sbom_fields.debian_packages(sbom)
     ids = {package["name"]: package["SPDXID"] for package in sbom.get("packages", [])}
     building = {relation["spdxElementId"] for relation in sbom.get("relationships", [])
@@ -125,7 +206,8 @@ def check_toolchain(sbom, options, problems):
                        f"{tool.package}: no BUILD_TOOL_OF relationship to the tool")
     linker = subprocess.run([options.compiler, "-print-prog-name=ld"], capture_output=True,
                             text=True, check=True).stdout.strip()
-    for program in (options.compiler, linker, options.cmake, options.make_program):
+    for program in (options.compiler, linker, options.cmake, options.make_program,
+                    options.strip_nondeterminism):
         package = owner(program)
         problems.check(package in {tool.package for tool in tools},
                        f"the toolchain's packages lack {package}, which holds {program}")
@@ -214,7 +296,8 @@ def package_name(options):
 def main():
     parser = argparse.ArgumentParser()
     for option in ("--cpack", "--build", "--source-dir", "--compiler", "--rc-compiler",
-                   "--cmake", "--make-program", "--generator", "--toolchain", "--build-type",
+                   "--cmake", "--make-program", "--strip-nondeterminism", "--generator",
+                   "--toolchain", "--build-type",
                    "--version", "--settings", "--work"):
         parser.add_argument(option, required=True)
     options = parser.parse_args()
@@ -237,6 +320,7 @@ def main():
                             capture_output=True, text=True, check=True).stdout.strip()
     if SBOM in files:
         check_sbom(files, commit, components, options, problems)
+        check_packer(path, json.loads(files[SBOM]), problems)
     if "THIRD-PARTY-NOTICES.txt" in files:
         check_notices(files, components, problems)
 

@@ -1,10 +1,10 @@
 # A clean build of the exe, from a copy of the sources in a differently
 # named directory with its build directory inside, is bit-identical with the
 # exe under test; and its zip has the same name (which carries the hardware
-# address) and holds the same files, byte for byte, as the zip of the build
-# under test (the SBOM included: it names the same commit, with
+# address) and is, byte for byte, the zip of the build under test, packed in
+# another time zone (the SBOM included: it names the same commit, with
 # SOURCE_DATE_EPOCH the commit's time, which is what the build under test
-# takes from git).
+# takes from git); on a difference, the files that differ are named.
 #
 # The build under test is the other of the two builds compared: it was made
 # in another directory, from a git checkout rather than a copy told its
@@ -32,10 +32,10 @@ separate_arguments(commit UNIX_COMMAND "${commit}")
 list(GET commit 0 commit_hash)
 list(GET commit 1 commit_time)
 
-# Unpacks the zip that cpack makes from `build` into `dir`/unzip, and sets
-# `zip_name_var` to the zip's file name.
-function(package build dir zip_name_var)
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${commit_time}
+# Unpacks the zip that cpack makes from `build`, in time zone `zone`, into
+# `dir`/unzip, and sets `zip_name_var` to the zip's file name.
+function(package build dir zone zip_name_var)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${commit_time} TZ=${zone}
                           ${CPACK} --config ${build}/CPackConfig.cmake -B ${dir}
                   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT status EQUAL 0)
@@ -53,7 +53,7 @@ function(package build dir zip_name_var)
 endfunction()
 
 file(REMOVE_RECURSE ${WORK_DIR})
-package(${BUILD_DIR} ${WORK_DIR}/package-under-test expected_zip_name)
+package(${BUILD_DIR} ${WORK_DIR}/package-under-test UTC0 expected_zip_name)
 string(REPLACE ":" "" mac_digits "${MAC}")
 string(TOUPPER "${mac_digits}" mac_digits)
 set(problems "")
@@ -93,7 +93,8 @@ if(NOT status EQUAL 0)
 endif()
 set(built ${build}/set-static-ip.exe)
 set(unzipped ${WORK_DIR}/package-of-the-copy/unzip)
-package(${build} ${WORK_DIR}/package-of-the-copy zip_name)
+# Five hours and 45 minutes east of UTC: a DOS time in local time would differ.
+package(${build} ${WORK_DIR}/package-of-the-copy XYZ-5:45 zip_name)
 if(NOT zip_name STREQUAL expected_zip_name)
   string(APPEND problems "the zip of ${source} is ${zip_name}, not ${expected_zip_name}\n")
 endif()
@@ -118,6 +119,17 @@ else()
       string(APPEND problems "${unzipped}/${file} differs from the build under test's\n")
     endif()
   endforeach()
+endif()
+
+if(NOT problems)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files
+                          ${WORK_DIR}/package-under-test/${zip_name}
+                          ${WORK_DIR}/package-of-the-copy/${zip_name}
+                  RESULT_VARIABLE differ)
+  if(NOT differ EQUAL 0)
+    string(APPEND problems "the zips hold the same files but differ as zips (owners, modes, "
+                           "times or framing)\n")
+  endif()
 endif()
 
 if(problems)

@@ -40,7 +40,6 @@ import sys
 import tempfile
 import time
 import types
-import unicodedata
 import unittest
 import zipfile
 import zlib
@@ -495,7 +494,7 @@ def thumbprint(pem_file):
     return hashlib.sha1(base64.b64decode(lines)).hexdigest().upper()
 
 
-RELEASE_BRANCH, RELEASE_TAG = "release", "v-under-test"
+RELEASE_BRANCH, RELEASE_TAG, LATER_TAG = "release", "v-under-test", "v-later"
 
 
 class VerifyRelease(unittest.TestCase):
@@ -507,9 +506,10 @@ class VerifyRelease(unittest.TestCase):
     rebuild (--rebuild), so the table builds once.
 
     The source is a repository of the test's own: the commit under test on
-    the branch RELEASE_BRANCH, tagged RELEASE_TAG, and a commit no branch or
-    tag holds any more (its branch deleted), whose CMakeLists.txt would
-    touch a marker file. Every command a row plants touches a marker file of
+    the branch RELEASE_BRANCH, tagged RELEASE_TAG, a later commit tagged
+    LATER_TAG (a tag that holds the commit but is not on it), and a commit no
+    branch or tag holds any more (its branch deleted), whose CMakeLists.txt
+    would touch a marker file. Every command a row plants touches a marker file of
     its own, and no row may leave one; nor may any row print a control or
     format character that the zip carried.
 
@@ -531,8 +531,8 @@ class VerifyRelease(unittest.TestCase):
         values["SET_STATIC_IP_TARGET_MAC"] = values["SET_STATIC_IP_TARGET_MAC"].upper()
         cls.values = values
         cls.other = other_values(values)
-        version = re.fullmatch(r"set-static-ip-(.+)-[0-9A-F]{12}-win64\.zip",
-                               os.path.basename(cls.signed_zip)).group(1)
+        version = cls.version = re.fullmatch(r"set-static-ip-(.+)-[0-9A-F]{12}-win64\.zip",
+                                             os.path.basename(cls.signed_zip)).group(1)
         digits = cls.other["SET_STATIC_IP_TARGET_MAC"].replace(":", "")
         cls.other_name = f"set-static-ip-{version}-{digits}-win64.zip"
         cls.missing_commit = hashlib.sha1(b"no commit of set-static-ip").hexdigest()
@@ -545,6 +545,9 @@ class VerifyRelease(unittest.TestCase):
         cls.compiler_architecture = subprocess.run(
             ["dpkg-query", "-W", "-f=${Architecture}", cls.compiler], capture_output=True,
             text=True, check=True).stdout
+        cls.compiler_version = subprocess.run(
+            ["dpkg-query", "-W", "-f=${Version}", cls.compiler], capture_output=True, text=True,
+            check=True).stdout
         cls.foreign_architecture = "arm64" if cls.compiler_architecture != "arm64" else "amd64"
         cls.markers = os.path.join(cls.work, "markers")
         os.makedirs(cls.markers)
@@ -575,8 +578,9 @@ class VerifyRelease(unittest.TestCase):
     @classmethod
     def make_source(cls):
         """The source repository (bare): the commit under test on
-        RELEASE_BRANCH and tagged, and one more commit on a branch since
-        deleted, whose CMakeLists.txt touches a marker; returns that commit."""
+        RELEASE_BRANCH and tagged, a later commit tagged LATER_TAG, and one
+        more commit on a branch since deleted, whose CMakeLists.txt touches a
+        marker; returns that commit."""
         def git(*args, data=None):
             return subprocess.run(
                 ["git", "-C", cls.source, *args], input=data, capture_output=True, check=True,
@@ -588,6 +592,18 @@ class VerifyRelease(unittest.TestCase):
         git("fetch", "--quiet", "--no-tags", OPTIONS.source, f"{cls.commit}:refs/heads/"
             f"{RELEASE_BRANCH}")
         git("tag", RELEASE_TAG, cls.commit)
+        # A commit that carries the tag v<version> builds as a release, any
+        # other as a pre-release: the source has the tag where the commit
+        # under test has it, so that the rebuild is marked as this build is.
+        cls.tags = [RELEASE_TAG]
+        release_tag = subprocess.run(
+            ["git", "-C", OPTIONS.source, "rev-parse", "--verify", "--quiet",
+             f"refs/tags/v{cls.version}^{{commit}}"], capture_output=True, text=True).stdout
+        if release_tag.strip() == cls.commit:
+            git("tag", f"v{cls.version}", cls.commit)
+            cls.tags.append(f"v{cls.version}")
+        git("tag", LATER_TAG, git("commit-tree", f"{cls.commit}^{{tree}}", "-p", cls.commit,
+                                  "-m", "a later release"))
         lists = git("show", f"{cls.commit}:CMakeLists.txt")
         blob = git("hash-object", "-w", "--stdin", data=(
             f'file(TOUCH "{cls.marker("deleted-branch")}")\n{lists}\n').encode())
@@ -618,27 +634,55 @@ class VerifyRelease(unittest.TestCase):
         return release_zips.pack(tree, os.path.join(
             directory, zip_name or os.path.basename(self.signed_zip)))
 
-    def text_changed(self):
-        """One byte in the middle of .text changed, signed again with the
-        throwaway key by the build's signing script, the SBOM made again."""
+    def text_changed_signed(self):
+        """The linker's output with one byte in the middle of .text changed,
+        signed with the throwaway key by the build's signing script (made
+        once): its path."""
+        signed = os.path.join(self.work, "text-changed-signed", "set-static-ip.exe")
+        if os.path.exists(signed):
+            return signed
         with open(os.path.join(self.build.path, "set-static-ip.exe"), "rb") as file:
             exe = bytearray(file.read())
         exe[pe_regions(bytes(exe))[".text"]] ^= 0x01
         changed = os.path.join(self.work, "text-changed.exe")
         with open(changed, "wb") as file:
             file.write(exe)
-        signed = os.path.join(self.work, "text-changed-signed", "set-static-ip.exe")
         subprocess.run([os.path.join(OPTIONS.source, "cmake", "sign-exe.sh"), "--in", changed,
                         "--out", signed, "--osslsigncode", shutil.which("osslsigncode"),
                         "--openssl", shutil.which("openssl"), "--time", str(SIGN_TIME),
                         "--pkcs12", PKI.p12, "--ca-file", PKI.root.cert],
                        env=dict(os.environ, **{PASSWORD_VARIABLE: PKI.password}), check=True,
                        capture_output=True, stdin=subprocess.DEVNULL)
+        return signed
 
+    def text_changed(self):
+        """One byte in the middle of .text changed, signed again with the
+        throwaway key, the SBOM made again."""
         def change(tree):
-            shutil.copyfile(signed, os.path.join(tree, release_zips.EXE))
+            shutil.copyfile(self.text_changed_signed(), os.path.join(tree, release_zips.EXE))
             release_zips.remake_sbom(tree, self.build.path)
         return self.variant("text-changed", change)
+
+    def foreign_signature(self):
+        """The linker's output, the genuine one, with a genuine signature of
+        the throwaway signer taken from another exe (the one with .text
+        changed) attached: a signature that verifies, over another digest.
+        The SBOM made again."""
+        signature = os.path.join(self.work, "foreign-signature.der")
+        attached = os.path.join(self.work, "foreign-signature.exe")
+        subprocess.run(["osslsigncode", "extract-signature", "-in", self.text_changed_signed(),
+                        "-out", signature], check=True, capture_output=True,
+                       stdin=subprocess.DEVNULL)
+        # It checks the result against the system's roots, says "Failed" and
+        # writes the exe all the same.
+        subprocess.run(["osslsigncode", "attach-signature", "-sigin", signature, "-in",
+                        os.path.join(self.build.path, "set-static-ip.exe"), "-out", attached],
+                       capture_output=True, stdin=subprocess.DEVNULL)
+
+        def change(tree):
+            shutil.copyfile(attached, os.path.join(tree, release_zips.EXE))
+            release_zips.remake_sbom(tree, self.build.path)
+        return self.variant("foreign-signature", change)
 
     def claims_other_values(self, document):
         document["name"] = self.other_name.removesuffix(".zip")
@@ -730,6 +774,95 @@ class VerifyRelease(unittest.TestCase):
         return release_zips.write_records(
             os.path.join(directory, os.path.basename(self.signed_zip)), entries)
 
+    @staticmethod
+    def starred_upstream(version):
+        """`version` with a * at the end of its upstream version."""
+        upstream, hyphen, revision = version.rpartition("-")
+        return f"{upstream}*{hyphen}{revision}" if hyphen else version + "*"
+
+    @staticmethod
+    def with_extra_fields(extra, kind, change):
+        """The extra field block `extra` with the data of each field of ID
+        `kind` given to change(data), which returns data of that length."""
+        out, at = bytearray(), 0
+        while at + 4 <= len(extra):
+            field, length = struct.unpack_from("<HH", extra, at)
+            data = extra[at + 4:at + 4 + length]
+            out += extra[at:at + 4] + (change(data) if field == kind else data)
+            at += 4 + length
+        return bytes(out + extra[at:])
+
+    def packed_otherwise(self, name, owner=None, moment=None):
+        """The signed zip with only what another packer's account or clock
+        would write changed, in both headers of every member: the user and
+        group of the 0x7875 field (`owner`, their numbers), or the times
+        (`moment`, Unix seconds: the DOS date and time, the 0x5455 times).
+        Every other byte is the genuine zip's."""
+        with open(self.signed_zip, "rb") as file:
+            genuine = file.read()
+        directory = os.path.join(self.work, f"{name}-zip")
+        os.makedirs(directory)
+        path = os.path.join(directory, os.path.basename(self.signed_zip))
+        # The records written again unchanged are the genuine zip.
+        release_zips.write_records(path, release_zips.read_records(self.signed_zip))
+        with open(path, "rb") as file:
+            self.assertEqual(file.read(), genuine, "the zip's records do not read back")
+
+        def owned(data):
+            uid_size = data[1]
+            gid_size = data[2 + uid_size]
+            return (data[:2] + owner[0].to_bytes(uid_size, "little") + bytes([gid_size])
+                    + owner[1].to_bytes(gid_size, "little"))
+
+        def timed(data):
+            return data[:1] + struct.pack("<I", moment) * ((len(data) - 1) // 4)
+
+        entries = release_zips.read_records(self.signed_zip)
+        for entry in entries:
+            if owner:
+                entry.local_extra = self.with_extra_fields(entry.local_extra, 0x7875, owned)
+                entry.central_extra = self.with_extra_fields(entry.central_extra, 0x7875, owned)
+            if moment:
+                at = time.gmtime(moment)
+                dos = struct.pack("<HH", at.tm_hour << 11 | at.tm_min << 5 | at.tm_sec // 2,
+                                  (at.tm_year - 1980) << 9 | at.tm_mon << 5 | at.tm_mday)
+                entry.local = entry.local[:6] + dos + entry.local[10:]
+                entry.central = entry.central[:8] + dos + entry.central[12:]
+                entry.local_extra = self.with_extra_fields(entry.local_extra, 0x5455, timed)
+                entry.central_extra = self.with_extra_fields(entry.central_extra, 0x5455, timed)
+        release_zips.write_records(path, entries)
+        with open(path, "rb") as file:
+            self.assertNotEqual(file.read(), genuine, "nothing to change")
+        return path
+
+    def with_data_after_it(self):
+        """The signed zip with a planted script after its end record, which
+        Python's zipfile and unzip pass over (a reader that looks at the
+        file's end, or runs it, finds it)."""
+        with open(self.signed_zip, "rb") as file:
+            genuine = file.read()
+        directory = os.path.join(self.work, "data-after-zip")
+        os.makedirs(directory)
+        path = os.path.join(directory, os.path.basename(self.signed_zip))
+        with open(path, "wb") as file:
+            file.write(genuine + self.planted_exe("data-after"))
+        return path
+
+    def names_compiler_as(self, name=None, version=None, architecture=None):
+        """An SBOM change: the compiler's package named by another name,
+        version or architecture (each a function of its own), wherever named."""
+        def change(document):
+            package = self.compiler_package(document)
+            named = f"pkg:deb/debian/{package['name']}@{package['versionInfo']}?arch="
+            for each in document["packages"]:
+                for reference in each.get("externalRefs", []):
+                    if reference["referenceLocator"] == named + self.compiler_architecture:
+                        reference["referenceLocator"] = (
+                            f"pkg:deb/debian/{(name or str)(package['name'])}"
+                            f"@{(version or str)(package['versionInfo'])}"
+                            f"?arch={(architecture or str)(self.compiler_architecture)}")
+        return change
+
     def planted_exe(self, row):
         """What a shape hides as the exe for other readers: a script that
         would touch row's marker if anything ran it."""
@@ -801,24 +934,35 @@ class VerifyRelease(unittest.TestCase):
                         named, f"pkg:deb/debian/{name}@")
         return change
 
-    def held_only_by(self, rebuild, branch):
+    def held_only_by(self, rebuild, branch, later_tag=None):
         """A copy of the kept rebuild `rebuild` whose sources' clone holds
-        the commit on `branch` alone, or (None) holds it on no branch or tag
-        at all: --rebuild's arguments."""
+        the commit on `branch` alone (a name, or a tuple of names: those
+        branches), or (None) on no branch or tag at all but for the tag
+        `later_tag`, if given, of a later commit: --rebuild's arguments."""
         index = len(os.listdir(self.work))
         bare = os.path.join(self.work, f"holder-{index}.git")
         clone = os.path.join(self.work, f"holder-{index}")
         subprocess.run(["git", "init", "--quiet", "--bare", bare], check=True)
+        names = branch if isinstance(branch, tuple) else (branch or "deleted",)
         subprocess.run(["git", "-C", bare, "fetch", "--quiet", "--no-tags", self.source,
-                        f"{self.commit}:refs/heads/{branch or 'deleted'}"], check=True)
+                        *(f"{self.commit}:refs/heads/{name}" for name in names)], check=True)
+        if later_tag:
+            later = subprocess.run(
+                ["git", "-C", bare, "commit-tree", f"{self.commit}^{{tree}}", "-p", self.commit,
+                 "-m", "a later release"], capture_output=True, text=True, check=True,
+                env=dict(os.environ, GIT_AUTHOR_NAME="t", GIT_AUTHOR_EMAIL="t@example.invalid",
+                         GIT_COMMITTER_NAME="t", GIT_COMMITTER_EMAIL="t@example.invalid"))
+            subprocess.run(["git", "-C", bare, "tag", later_tag, later.stdout.strip()],
+                           check=True)
         subprocess.run(["git", "clone", "--quiet", "--no-local", "--no-checkout", bare, clone],
                        check=True)
         if branch is None:
             refs = subprocess.run(["git", "-C", clone, "for-each-ref", "--format=%(refname)"],
                                   capture_output=True, text=True, check=True).stdout.split()
             for ref in refs:
-                subprocess.run(["git", "-C", clone, "update-ref", "-d", "--no-deref", ref],
-                               check=True)
+                if ref != f"refs/tags/{later_tag}":
+                    subprocess.run(["git", "-C", clone, "update-ref", "-d", "--no-deref", ref],
+                                   check=True)
         copy = os.path.join(self.work, f"rebuild-{index}")
         shutil.copytree(rebuild, copy, symlinks=True)
         cache = os.path.join(copy, "CMakeCache.txt")
@@ -836,7 +980,7 @@ class VerifyRelease(unittest.TestCase):
         may be a function of the first row's rebuild that gives them."""
         signed = os.path.basename(self.signed_zip)
         top = signed.removesuffix(".zip")
-        held = f"(tag {RELEASE_TAG}, branch {RELEASE_BRANCH})"
+        held = f"({', '.join(f'tag {tag}' for tag in sorted(self.tags))}, branch {RELEASE_BRANCH})"
         address = self.values["SET_STATIC_IP_ADDRESS"]
         return [
             ("signed zip, the whole path", lambda: self.signed_zip,
@@ -864,14 +1008,39 @@ class VerifyRelease(unittest.TestCase):
              lambda: self.rewritten("unicode-name", self.renamed_by_unicode_path(False)), [], 1,
              [f"{signed} is not the zip its source builds: the zip's framing differs from the "
               f"rebuild's, first in the local header of {top}/bin/set-static-ip.exe"], "kept"),
+            ("only the user and group of every member changed, to 1000:1000",
+             lambda: self.packed_otherwise("owner", owner=(1000, 1000)), [], 1,
+             [f"{signed} is not the zip its source builds: the zip's framing differs from the "
+              "rebuild's, first in the local header of "], "kept"),
+            ("only the times of every member changed, to 2038",
+             lambda: self.packed_otherwise("times", moment=2145916800), [], 1,
+             [f"{signed} is not the zip its source builds: the zip's framing differs from the "
+              "rebuild's, first in the local header of "], "kept"),
+            ("data after its end record", self.with_data_after_it, [], 1,
+             [f"{signed} is not the zip its source builds: the zip's framing differs from the "
+              "rebuild's: it goes on after the rebuild's ends"], "kept"),
+            ("the genuine exe with a genuine signature of another exe attached",
+             self.foreign_signature, [], 1,
+             ["bin/set-static-ip.exe: its signature is not over the exe as it is (changed "
+              "after signing)"], "kept"),
             ("a signature with one byte flipped",
              lambda: self.variant("signature-flipped", self.signature_flipped), [], 1,
              [f"bin/set-static-ip.exe: its signature does not verify against the certificate "
               f'it carries, "CN={SIGNER}": openssl pkeyutl -verify says ', "so no signer is "
               "named"], "kept"),
+            # Each name escaped whole, never read as other names or as main.
             ("the only branch holding the commit named with U+00A0",
              lambda: self.signed_zip, lambda rebuild: self.held_only_by(rebuild, "pr-42\u00a0main"),
              0, [f"{self.commit} (branch pr-42\\xa0main) byte for byte"], "kept"),
+            ("the only branches holding the commit named with U+3164 HANGUL FILLER, which "
+             "Python calls printable, and with a Cyrillic letter",
+             lambda: self.signed_zip, lambda rebuild: self.held_only_by(
+                 rebuild, ("pr-42,\u3164tag\u3164v2.1.0,\u3164branch\u3164main", "m\u0430in")), 0,
+             [f"{self.commit} (branch m\\u0430in, branch "
+              "pr-42,\\u3164tag\\u3164v2.1.0,\\u3164branch\\u3164main) byte for byte"], "kept"),
+            ("the commit held by a later commit's tag alone", lambda: self.signed_zip,
+             lambda rebuild: self.held_only_by(rebuild, None, "v9.9.9"), 0,
+             [f"{self.commit} (later tag v9.9.9) byte for byte"], "kept"),
             ("--rebuild whose clone holds the commit on no branch or tag",
              lambda: self.signed_zip, lambda rebuild: self.held_only_by(rebuild, None), 5,
              ["no branch or tag of its sources' clone", f"holds commit {self.commit}"], None),
@@ -949,6 +1118,23 @@ class VerifyRelease(unittest.TestCase):
                    f"package-{index}", sbom=self.names_package(name)), [], 2,
                [f"'{name}': not a Debian package name", "nothing was looked up"], None)
               for index, name in enumerate(("--admindir=/x", "*"))],
+            # A valid beginning is not enough: dpkg-query would take gcc-12*
+            # as a pattern.
+            *[(f"an SBOM naming the compiler's package with a * after its {what}",
+               lambda index=index, change=change: self.variant(
+                   f"pattern-{index}", sbom=self.names_compiler_as(**change)), [], 2,
+               [text, "nothing was looked up"], None)
+              for index, (what, change, text) in enumerate((
+                  ("name", {"name": lambda name: name + "*"},
+                   f"'{self.compiler}*': not a Debian package name"),
+                  ("upstream version", {"version": self.starred_upstream},
+                   f"{self.compiler} at '{self.starred_upstream(self.compiler_version)}': not "
+                   "a Debian version"),
+                  ("revision", {"version": lambda version: version + "*"},
+                   f"{self.compiler} at '{self.compiler_version}*': not a Debian version"),
+                  ("architecture", {"architecture": lambda architecture: architecture + "*"},
+                   f"{self.compiler} of '{self.compiler_architecture}*': not a Debian "
+                   "architecture")))],
             *[(f"{setting} with a tail", lambda setting=setting, tail=tail: self.variant(
                 f"tail-{setting}", sbom=self.records(
                     **{setting: self.values[setting] + tail})), [], 2,
@@ -1141,9 +1327,10 @@ class VerifyRelease(unittest.TestCase):
                 self.assertEqual(completed.returncode, status, output)
                 for text in texts:
                     self.assertIn(text, output)
+                # Printable ASCII only: a letter that looks like another or
+                # one that shows as nothing would be no better than a control.
                 raw = sorted({f"U+{ord(character):04X}" for character in output
-                              if unicodedata.category(character) in ("Cc", "Cf", "Zl", "Zp")
-                              and character != "\n"})
+                              if not " " <= character <= "~" and character != "\n"})
                 self.assertEqual(raw, [], f"printed unescaped: {output!r}")
                 self.assertEqual("verify-release: building" in completed.stderr,
                                  reach == "builds", output)
