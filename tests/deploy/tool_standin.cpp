@@ -10,7 +10,9 @@
 // (each argument in angle brackets) in DEPLOY_TEST_LOG, and exits 0. Given
 // "--hold-until <file>", it records its run first and then stays running
 // (its image in use, as a tool waiting for an adapter) until that file is
-// there, for at most a minute.
+// there, for at most a minute. Given "--lock <path> <file>", it holds <path>
+// open as a reader that lets nobody delete or rename it (an antivirus
+// scanner, a backup) until <file> is there.
 
 #include "standin_log.hpp"
 
@@ -23,12 +25,23 @@ int wmain(int argc, wchar_t** argv) {
         line += argv[i];
         line += L">";
     }
-    deploy_test::log_line(line);
-    if (argc == 3 && std::wstring(argv[1]) == L"--hold-until") {
-        for (int tenths = 0; tenths < 600 && GetFileAttributesW(argv[2]) == INVALID_FILE_ATTRIBUTES;
+    const auto wait_for = [](const wchar_t* file) {
+        for (int tenths = 0; tenths < 600 && GetFileAttributesW(file) == INVALID_FILE_ATTRIBUTES;
              ++tenths) {
             Sleep(100);
         }
+    };
+    if (argc == 4 && std::wstring(argv[1]) == L"--lock") {
+        const HANDLE held = CreateFileW(argv[2], GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        deploy_test::log_line(held == INVALID_HANDLE_VALUE ? L"lock failed" : L"locked");
+        wait_for(argv[3]);
+        CloseHandle(held);
+        return 0;
+    }
+    deploy_test::log_line(line);
+    if (argc == 3 && std::wstring(argv[1]) == L"--hold-until") {
+        wait_for(argv[2]);
     }
     return 0;
 }
