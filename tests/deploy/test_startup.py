@@ -255,14 +255,17 @@ class StartupScript(unittest.TestCase):
                     self.assertEqual(status, 0, stderr)
                     self.assert_installed(OPTIONS.standins["10.0.0"])
                     self.assertEqual(self.runs(lines)[-1], f"run 10.0.0 {LOG_ARGUMENTS}")
+                    # Windows, and Wine as well, refuse to delete the file
+                    # of a running image: it waits for the next start.
                     old = self.installed_file("set-static-ip.old.exe")
-                    # Windows keeps the running image's file until the next
-                    # start; Wine lets it be deleted at once.
-                    if os.path.exists(old):
-                        self.assertEqual(read(old), installed)
+                    self.assertTrue(os.path.exists(old))
+                    self.assertEqual(read(old), installed)
                     self.assertEqual(len(self.outcomes()), 1)
                     self.assertRegex(self.outcomes()[0], r"\Aupdated \S+( \(pre-release\))? to 10\.0\.0\Z")
                 finally:
+                    if version == "tool":
+                        # No need to sit out its 30 s.
+                        holder.kill()
                     self.release_holder(holder)
                 # The next start: the old file is gone, nothing else changes.
                 status, stderr, _, _ = self.run_script()
