@@ -9,7 +9,10 @@
 # warnings, a native program's output, [Console]::Out) goes to Stdout in the
 # order written; the error records (a native program's standard error among
 # them) and [Console]::Error to Stderr. The status is that of the recipe's
-# `exit`, 1 after a terminating error, else 0.
+# `exit`, 1 after a terminating error, else 0. With RECIPE_HARNESS_SHARED
+# True (-Isolation Shared), one runspace runs them all, each copy as a
+# script called from it: for commands that leave nothing behind, at a
+# fraction of a runspace's start each.
 
 param([Parameter(Mandatory)][string]$PlanFile)
 $ErrorActionPreference = 'Stop'
@@ -23,6 +26,7 @@ function ConvertTo-CommandWord([string]$Word) {
 
 $body = {
     param($Copy)
+    $global:LASTEXITCODE = $null
     try {
         & ([scriptblock]::Create("& '$($Copy -replace "'", "''")' $caller *>&1")) | ForEach-Object {
             if ($_ -is [System.Management.Automation.ErrorRecord]) { [Console]::Error.WriteLine("$_") }
@@ -42,6 +46,7 @@ $body = {
 $plan = @(Get-Content -LiteralPath $PlanFile -Raw | ConvertFrom-Json -AsHashtable)
 $stdout = [Console]::Out
 $stderr = [Console]::Error
+$shared = if ($env:RECIPE_HARNESS_SHARED -eq 'True') { [powershell]::Create() }
 foreach ($run in $plan) {
     $saved = @{}
     foreach ($key in $run.Environment.Keys) {
@@ -50,7 +55,8 @@ foreach ($run in $plan) {
     }
     $out = [Text.StringBuilder]::new()
     $err = [Text.StringBuilder]::new()
-    $shell = [powershell]::Create()
+    $shell = if ($shared) { $shared } else { [powershell]::Create() }
+    $shell.Commands.Clear()
     try {
         $words = (@($run.Arguments) | Where-Object { $null -ne $_ } | ForEach-Object { ConvertTo-CommandWord $_ }) -join ' '
         $null = $shell.AddScript($body.Replace('$caller', $words)).AddArgument($run.Copy)
@@ -59,7 +65,7 @@ foreach ($run in $plan) {
         try { $status = @($shell.Invoke())[-1] } finally { [Console]::SetOut($stdout); [Console]::SetError($stderr) }
     }
     finally {
-        $shell.Dispose()
+        if (-not $shared) { $shell.Dispose() }
         foreach ($key in $saved.Keys) { [Environment]::SetEnvironmentVariable($key, $saved[$key]) }
     }
     @{ Status = [int]$status; Stdout = $out.ToString(); Stderr = $err.ToString() } | ConvertTo-Json |

@@ -5,13 +5,17 @@
 # it runs a recipe of deploy/ under PowerShell 7 as Windows starts it, with
 # stand-ins for what Linux lacks, and nothing else stood in.
 #
-#   Invoke-Recipe -Run <hashtable[]> [-Isolation Process|Runspace]
+#   Invoke-Recipe -Run <hashtable[]> [-Isolation Process|Runspace|Shared]
 #       Runs each recipe and returns one result per run, in order:
 #       Status (the exit status), Output and Errors (standard output and
 #       standard error, apart, as arrays of lines), Asked (what the
 #       stand-ins were asked, below) and Run (the hashtable given).
 #       A run's keys:
 #         Recipe        the recipe's path (in deploy/)
+#         Command       instead of Recipe: a command's text, as a script
+#                       hands it to powershell.exe -Command (startup.cmd's),
+#                       run with the same stand-ins (no Program Files
+#                       statement in it); its `exit N` is the status
 #         ProgramFiles  the folder the recipe gets as Program Files (the
 #                       one statement below is stood in for with it)
 #         ArgumentList  its arguments, as on -File's command line
@@ -32,7 +36,10 @@
 #       apart; there an `exit N` is the status, a terminating error 1, and a
 #       script that ends without exit 0 (every recipe ends each path with
 #       exit, and the Process runs check that as -File reads it).
-#       In both, the recipe runs with $PSNativeCommandArgumentPassing =
+#       -Isolation Shared runs them all in one runspace of that process,
+#       each copy a script called from it (about 1 s of CPU less a run), for
+#       Command runs that leave no state behind but their environment.
+#       In each, the recipe runs with $PSNativeCommandArgumentPassing =
 #       'Legacy', as Windows PowerShell 5.1 passes native arguments.
 #
 #   The stand-ins, set up in the recipe's own process before its first line:
@@ -182,8 +189,9 @@ function Read-VersionResource {
     $top = & $node $at
     if ($top.Key -ne 'VS_VERSION_INFO') { return $none }
     $flags = 0
-    if ($top.ValueLength -ge 52 -and (& $u32 $top.ValueAt) -eq 0xFEEF04BD) {
-        $flags = (& $u32 ($top.ValueAt + 44)) -band (& $u32 ($top.ValueAt + 40))
+    if ($top.ValueLength -ge 52 -and (& $u32 $top.ValueAt) -eq 0xFEEF04BDu) {
+        # dwFileFlags (at 28) within dwFileFlagsMask (at 24).
+        $flags = (& $u32 ($top.ValueAt + 28)) -band (& $u32 ($top.ValueAt + 24))
     }
     $strings = @{}
     $translation = $null
@@ -218,7 +226,9 @@ function Read-VersionResource {
 }
 
 # The code each recipe's copy dot-sources before its first statement: the
-# stand-ins, which record what they are asked in RECIPE_HARNESS_ASKED.
+# stand-ins, which record what they are asked in RECIPE_HARNESS_ASKED. The
+# version resource's reader is defined once a runspace: its first call
+# compiles it, about half a second of CPU.
 $StandInsCode = @'
 $PSNativeCommandArgumentPassing = 'Legacy'
 function global:RecipeHarness-Record([hashtable]$What) {
@@ -247,7 +257,7 @@ Update-TypeData -TypeName System.IO.FileInfo -MemberName VersionInfo -MemberType
     $info = Read-VersionResource -Path $this.FullName
     Add-Member -InputObject $info -NotePropertyName FileName -NotePropertyValue $this.FullName -PassThru
 }
-'@ + "`nfunction global:Read-VersionResource {`n$((Get-Command Read-VersionResource).Definition)`n}`n"
+'@ + "`nif (-not (Test-Path Function:\Read-VersionResource)) {`nfunction global:Read-VersionResource {`n$((Get-Command Read-VersionResource).Definition)`n}`n}`n"
 
 function Copy-Recipe {
     # The recipe's copy that runs: the stand-ins first, and the Program Files
@@ -272,6 +282,15 @@ function Copy-Recipe {
     $copy
 }
 
+function Copy-Command {
+    # A command's text as a script of its own, the stand-ins first. Returns
+    # its path.
+    param([string]$Command, [string]$Directory, [string]$StandInsPath)
+    $copy = Join-Path $Directory 'command.ps1'
+    [IO.File]::WriteAllText($copy, ". '$($StandInsPath -replace "'", "''")'`n$Command`n")
+    $copy
+}
+
 function New-RunFolder {
     $folder = Join-Path ([IO.Path]::GetTempPath()) ("recipe-run-" + [Guid]::NewGuid().ToString('N').Substring(0, 12))
     New-Item -ItemType Directory -Path $folder | Out-Null
@@ -286,14 +305,18 @@ function Split-Lines([string]$Text) {
 function Invoke-Recipe {
     param(
         [Parameter(Mandatory)][hashtable[]]$Run,
-        [ValidateSet('Process', 'Runspace')][string]$Isolation = 'Process'
+        [ValidateSet('Process', 'Runspace', 'Shared')][string]$Isolation = 'Process'
     )
     $plan = foreach ($one in $Run) {
         $folder = New-RunFolder
         $standInsFile = Join-Path $folder 'standins.ps1'
         [IO.File]::WriteAllText($standInsFile, $StandInsCode)
         $directory = if ($one['Directory']) { $one['Directory'] } else { $folder }
-        $copy = Copy-Recipe -Recipe $one.Recipe -ProgramFiles $one.ProgramFiles -Directory $directory -StandInsPath $standInsFile
+        $copy = if ($one['Command']) {
+            Copy-Command -Command $one.Command -Directory $directory -StandInsPath $standInsFile
+        } else {
+            Copy-Recipe -Recipe $one.Recipe -ProgramFiles $one.ProgramFiles -Directory $directory -StandInsPath $standInsFile
+        }
         $environment = @{
             SystemRoot = 'C:\windows'
             RECIPE_HARNESS_ASKED = (Join-Path $folder 'asked.jsonl')
@@ -310,7 +333,7 @@ function Invoke-Recipe {
         $planFile = Join-Path $plan[0].Folder 'plan.json'
         ConvertTo-Json -InputObject @($plan | ForEach-Object { @{ Copy = $_.Copy; Arguments = $_.Arguments; Environment = $_.Environment; Folder = $_.Folder } }) -Depth 5 |
             Set-Content -LiteralPath $planFile
-        $batch = Start-RecipeProcess @('-File', (Join-Path $PSScriptRoot 'RecipeBatch.ps1'), $planFile) @() @{}
+        $batch = Start-RecipeProcess @('-File', (Join-Path $PSScriptRoot 'RecipeBatch.ps1'), $planFile) @() @{ RECIPE_HARNESS_SHARED = [string]($Isolation -eq 'Shared') }
         if ($batch.Status -ne 0) { throw "the batch of recipe runs failed ($($batch.Status)): $($batch.Stderr)" }
         foreach ($p in $plan) {
             $r = Get-Content -LiteralPath (Join-Path $p.Folder 'result.json') -Raw | ConvertFrom-Json
