@@ -37,6 +37,9 @@ set "log=%SystemRoot%\Logs\set-static-ip.log"
 set "record=%SystemRoot%\Logs\set-static-ip-update.log"
 rem Windows PowerShell by its full path: never one found on the PATH.
 set "powershell=%SystemRoot%\System32\WindowsPowerShell\v1.0\powershell.exe"
+rem The files whose versions the record names; none from the environment.
+set "installed=%exe%"
+set "offered=%new%"
 
 rem Each step is followed by "if errorlevel 1" rather than joined by "||",
 rem and each move is judged by where the files are afterwards: not every cmd
@@ -125,8 +128,6 @@ rem {installed} and {offered} in the outcome replaced by the versions of the
 rem files "installed" and "offered" name (none, unreadable, "(pre-release)").
 rem The texts come in as values in the environment, never as code.
 :record
-if not defined installed set "installed=%exe%"
-if not defined offered set "offered=%new%"
 "%powershell%" -NoProfile -NonInteractive -Command "$v = { param($p) if (-not (Test-Path -LiteralPath $p -PathType Leaf)) { return 'none' }; $i = (Get-Item -LiteralPath $p).VersionInfo; $t = [string]$i.FileVersion -replace '[^ -~]', '?'; if (-not $t) { $t = 'unreadable' }; if ($i.IsPreRelease) { $t += ' (pre-release)' }; $t }; $line = [DateTime]::UtcNow.ToString('s') + 'Z ' + $env:COMPUTERNAME + ' ' + $env:outcome.Replace('{installed}', (& $v $env:installed)).Replace('{offered}', (& $v $env:offered)); [IO.File]::AppendAllText($env:record, $line + [Environment]::NewLine)"
 if errorlevel 1 echo set-static-ip: cannot add to "%record%": %outcome% 1>&2
 exit /b 0

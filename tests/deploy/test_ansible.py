@@ -169,20 +169,22 @@ class AnsibleTasks(unittest.TestCase):
 
     def test_absent_undoes_only_when_the_check_says_1(self):
         undo = r"--undo --log C:\Logs\set-static-ip.log"
-        cases = [(0, None, False, ["--check --undo"]),
-                 (1, 0, False, ["--check --undo", undo]),
-                 (1, 1, True, ["--check --undo", undo]),
-                 (160, None, True, ["--check --undo"])]
-        for check, status, failed, calls in cases:
+        cases = [(0, None, False, ["--check --undo"], "0"),
+                 (1, 0, False, ["--check --undo", undo], "1"),
+                 (1, 1, True, ["--check --undo", undo], "0"),
+                 (160, None, True, ["--check --undo"], "0")]
+        for check, status, failed, calls, changed in cases:
             with self.subTest(check=check, undo=status):
-                code, output, made, _ = self.play(state="absent",
-                                                  statuses={"--check --undo": check, undo: status})
+                code, output, made, counts = self.play(
+                    state="absent", statuses={"--check --undo": check, undo: status})
                 self.assertEqual(code != 0, failed, output)
                 self.assertEqual(made, calls)
+                self.assertEqual(counts.get("changed"), changed, output)
 
     def test_check_mode_previews_the_change_and_runs_only_the_check(self):
-        # (state, check's arguments, its status): what --check shows is what
-        # the real run then does; the run task is never called in check mode.
+        # (state, check's arguments, its status): --check shows changed where
+        # the real run changes (the present and absent tables hold the real
+        # runs to the same counts); the run task is never called in check mode.
         run = {"present": r"--if-needed --log C:\Logs\set-static-ip.log",
                "absent": r"--undo --log C:\Logs\set-static-ip.log"}
         for state, check in (("present", "--check"), ("absent", "--check --undo")):
@@ -194,10 +196,6 @@ class AnsibleTasks(unittest.TestCase):
                     self.assertEqual(code, 0, output)
                     self.assertEqual(made, [check])
                     self.assertEqual(counts.get("changed"), changed, output)
-                    code, output, made, real = self.play(state=state, statuses=statuses)
-                    self.assertEqual(code, 0, output)
-                    self.assertEqual(real.get("changed"), changed, output)
-                    self.assertEqual(made, [check, run[state]][:1 + status])
 
     def test_an_old_unreadable_pre_release_or_missing_exe_fails_before_any_call(self):
         cases = {"1.0.0": "needs 2.1.0 or later", "2.0.0": "needs 2.1.0 or later",
