@@ -140,8 +140,7 @@ int judged(const std::wstring& copy, const std::wstring& installed) {
         const auto current_version = as_version(current.file_version);
         if (environment(L"downgrade") != L"yes" && current_version &&
             (*offered_version < *current_version ||
-             (*offered_version == *current_version && offered.prerelease &&
-              !current.prerelease))) {
+             (*offered_version == *current_version && offered.prerelease && !current.prerelease))) {
             return 4;
         }
         const std::wstring have = built_in_values(current.description);
@@ -202,8 +201,8 @@ int record() {
     }
     const std::string text = deploy_test::utf8(line) + "\r\n";
     DWORD written = 0;
-    const bool wrote = WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written,
-                                 nullptr) != 0;
+    const bool wrote =
+        WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) != 0;
     CloseHandle(file);
     return wrote ? 0 : 1;
 }
@@ -212,10 +211,10 @@ int version_check() {
     const std::wstring path = environment(L"exe");
     const deploy_test::VersionInfo info = deploy_test::version_info(path);
     const auto version = as_version(info.file_version);
-    const int answer = version && *version >= least &&
-                               (!info.prerelease || environment(L"prerelease") == L"yes")
-                           ? 0
-                           : 1;
+    const int answer =
+        version && *version >= least && (!info.prerelease || environment(L"prerelease") == L"yes")
+            ? 0
+            : 1;
     deploy_test::log_line(L"powershell version " + path + L" " +
                           info.file_version.value_or(L"none") + L": " + std::to_wstring(answer));
     return answer;
