@@ -6,11 +6,12 @@ with the Windows modules it names played by stand-ins (there is no Windows
 here, nor the ansible.windows collection):
 
 - ansible.windows.win_powershell, asked for the exe's version, answers with
-  the real FileVersion of the file (a tool stand-in built with that version
-  resource), or `missing` when there is none, as the task's script does;
-- ansible.windows.win_command records its argv and answers with the status
-  the case gives for those arguments, and, as the real module, does nothing
-  in check mode.
+  the real FileVersion of the file and whether its FileFlags mark a
+  pre-release (a tool stand-in built with that version resource), or
+  `missing` when there is none, as the task's script does;
+- ansible.windows.win_command records its argv, and whether it was called in
+  check mode, and answers with the status the case gives for those
+  arguments.
 
 So the tasks' own logic runs for real: the version guard, which task runs
 after which status, what counts as changed or failed, check mode.
@@ -31,42 +32,51 @@ TIMEOUT = 120
 
 WIN_POWERSHELL = r'''#!/usr/bin/python3
 # The stand-in for ansible.windows.win_powershell: the FileVersion of
-# parameters.Path (read from its version resource), or "missing".
+# parameters.Path and whether it is a pre-release (read from its version
+# resource), or "missing".
 import os
 import pefile
 from ansible.module_utils.basic import AnsibleModule
 
-def file_version(path):
+VS_FF_PRERELEASE = 0x2
+
+def version_info(path):
     image = pefile.PE(path, fast_load=True)
     image.parse_data_directories(
         directories=[pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_RESOURCE"]])
+    fixed = getattr(image, "VS_FIXEDFILEINFO", [])
+    prerelease = bool(fixed and fixed[0].FileFlags & fixed[0].FileFlagsMask & VS_FF_PRERELEASE)
     for info in getattr(image, "FileInfo", []):
         for entry in info:
             for table in getattr(entry, "StringTable", []):
                 if b"FileVersion" in table.entries:
-                    return table.entries[b"FileVersion"].decode()
-    return ""
+                    return {"version": table.entries[b"FileVersion"].decode(),
+                            "prerelease": prerelease}
+    return {"version": "", "prerelease": prerelease}
 
 module = AnsibleModule(argument_spec={"script": {"type": "str", "required": True},
                                       "parameters": {"type": "dict", "default": {}}},
                        supports_check_mode=False)
 path = module.params["parameters"]["Path"]
-result = file_version(path) if os.path.isfile(path) else "missing"
+result = (version_info(path) if os.path.isfile(path)
+          else {"version": "missing", "prerelease": False})
 module.exit_json(changed=False, result=result)
 '''
 
 WIN_COMMAND = r'''#!/usr/bin/python3
-# The stand-in for ansible.windows.win_command: records argv, answers with
-# the status DEPLOY_TEST_STATUSES gives its arguments (joined by spaces).
+# The stand-in for ansible.windows.win_command: records argv (and "check
+# mode" when called in it), answers with the status DEPLOY_TEST_STATUSES
+# gives its arguments (joined by spaces). It takes check mode, so that only
+# the tasks themselves keep the run from being called in it.
 import json
 import os
 from ansible.module_utils.basic import AnsibleModule
 
 module = AnsibleModule(argument_spec={"argv": {"type": "list", "elements": "str"}},
-                       supports_check_mode=False)
+                       supports_check_mode=True)
 argv = module.params["argv"]
 with open(os.environ["DEPLOY_TEST_LOG"], "a", encoding="utf-8") as log:
-    log.write(json.dumps(argv) + "\n")
+    log.write(json.dumps(argv + (["(check mode)"] if module.check_mode else [])) + "\n")
 rc = json.loads(os.environ["DEPLOY_TEST_STATUSES"])[" ".join(argv[1:])]
 module.exit_json(changed=True, rc=rc, stdout="", stderr="")
 '''
@@ -109,7 +119,8 @@ class AnsibleTasks(unittest.TestCase):
                 "ANSIBLE_INVENTORY_UNPARSED_WARNING": "0",
                 "DEPLOY_TEST_LOG": self.log, "DEPLOY_TEST_STATUSES": json.dumps(statuses)}
 
-    def play(self, version="2.0.0", state=None, statuses=None, check_mode=False, exe=None):
+    def play(self, version="2.1.0", state=None, statuses=None, check_mode=False, exe=None,
+             more=None):
         """Runs the tasks: ansible-playbook's status and output, the
         commands run and the play's counts of changed and failed tasks."""
         if os.path.exists(self.log):
@@ -118,6 +129,7 @@ class AnsibleTasks(unittest.TestCase):
                      "set_static_ip_log": r"C:\Logs\set-static-ip.log"}
         if state:
             variables["set_static_ip_state"] = state
+        variables.update(more or {})
         command = ["ansible-playbook", "-i", "localhost,", self.playbook(variables)]
         if check_mode:
             command.append("--check")
@@ -157,40 +169,55 @@ class AnsibleTasks(unittest.TestCase):
 
     def test_absent_undoes_only_when_the_check_says_1(self):
         undo = r"--undo --log C:\Logs\set-static-ip.log"
-        cases = [(0, None, False, ["--check --undo"]),
-                 (1, 0, False, ["--check --undo", undo]),
-                 (1, 1, True, ["--check --undo", undo]),
-                 (160, None, True, ["--check --undo"])]
-        for check, status, failed, calls in cases:
+        cases = [(0, None, False, ["--check --undo"], "0"),
+                 (1, 0, False, ["--check --undo", undo], "1"),
+                 (1, 1, True, ["--check --undo", undo], "0"),
+                 (160, None, True, ["--check --undo"], "0")]
+        for check, status, failed, calls, changed in cases:
             with self.subTest(check=check, undo=status):
-                code, output, made, _ = self.play(state="absent",
-                                                  statuses={"--check --undo": check, undo: status})
+                code, output, made, counts = self.play(
+                    state="absent", statuses={"--check --undo": check, undo: status})
                 self.assertEqual(code != 0, failed, output)
                 self.assertEqual(made, calls)
+                self.assertEqual(counts.get("changed"), changed, output)
 
-    def test_in_check_mode_only_the_check_runs_and_nothing_changes(self):
-        code, output, made, counts = self.play(statuses={"--check": 1}, check_mode=True)
-        self.assertEqual(code, 0, output)
-        self.assertEqual(made, ["--check"])
-        self.assertEqual(counts.get("changed"), "0", output)
+    def test_check_mode_previews_the_change_and_runs_only_the_check(self):
+        # (state, check's arguments, its status): --check shows changed where
+        # the real run changes (the present and absent tables hold the real
+        # runs to the same counts); the run task is never called in check mode.
+        run = {"present": r"--if-needed --log C:\Logs\set-static-ip.log",
+               "absent": r"--undo --log C:\Logs\set-static-ip.log"}
+        for state, check in (("present", "--check"), ("absent", "--check --undo")):
+            for status, changed in ((0, "0"), (1, "1")):
+                with self.subTest(state=state, check=status):
+                    statuses = {check: status, run[state]: 0}
+                    code, output, made, counts = self.play(state=state, statuses=statuses,
+                                                           check_mode=True)
+                    self.assertEqual(code, 0, output)
+                    self.assertEqual(made, [check])
+                    self.assertEqual(counts.get("changed"), changed, output)
 
-    def test_an_old_unreadable_or_missing_exe_fails_before_any_call(self):
-        cases = {"1.0.0": "needs 2.0.0 or later", "none": "needs 2.0.0 or later",
+    def test_an_old_unreadable_pre_release_or_missing_exe_fails_before_any_call(self):
+        cases = {"1.0.0": "needs 2.1.0 or later", "2.0.0": "needs 2.1.0 or later",
+                 "none": "needs 2.1.0 or later", "2.2.0-pre": "is a pre-release build of 2.2.0",
                  "missing": "is not there"}
         for version, message in cases.items():
             with self.subTest(version):
                 exe = os.path.join(self.work, "no-such.exe") if version == "missing" else None
-                code, output, made, _ = self.play(version=version if exe is None else "2.0.0",
+                code, output, made, _ = self.play(version=version if exe is None else "2.1.0",
                                                   statuses={"--check": 1}, exe=exe)
                 self.assertNotEqual(code, 0, output)
                 self.assertIn(message, output)
                 self.assertEqual(made, [])
 
-    def test_a_version_from_2_0_0_on_is_accepted_as_a_number(self):
-        # 10.0.0 is below 2.0.0 as text.
-        for version in ("2.0.0", "10.0.0"):
+    def test_a_version_from_2_1_0_on_is_accepted_as_a_number_and_a_pre_release_when_allowed(self):
+        # 10.0.0 is below 2.1.0 as text.
+        cases = {"2.1.0": {}, "10.0.0": {},
+                 "2.2.0-pre": {"set_static_ip_allow_prerelease": True}}
+        for version, more in cases.items():
             with self.subTest(version):
-                code, output, made, _ = self.play(version=version, statuses={"--check": 0})
+                code, output, made, _ = self.play(version=version, statuses={"--check": 0},
+                                                  more=more)
                 self.assertEqual(code, 0, output)
                 self.assertEqual(made, ["--check"])
 

@@ -36,8 +36,10 @@ CALLS = {
 # Reading the version from the file, without running it.
 VERSION_READS = {
     ".ps1": re.compile(r"\(Get-Item -LiteralPath \$exe\)\.VersionInfo\.FileVersion"),
-    ".cmd": re.compile(r"\(Get-Item -LiteralPath \$env:exe\)\.VersionInfo\.FileVersion"),
-    ".yml": re.compile(r"\(Get-Item -LiteralPath \$Path\)\.VersionInfo\.FileVersion"),
+    ".cmd": re.compile(r"\(Get-Item -LiteralPath \$env:exe\)\.VersionInfo; "
+                       r"\$v = \$i\.FileVersion -as \[version\]"),
+    ".yml": re.compile(r"\(Get-Item -LiteralPath \$Path\)\.VersionInfo\s+"
+                       r"\$Ansible\.Result = @\{ version = \[string\]\$info\.FileVersion"),
 }
 
 
@@ -88,6 +90,10 @@ class EveryRecipe(unittest.TestCase):
         shares = [number for number, line in enumerate(lines) if line.startswith('set "share=')]
         self.assertEqual(len(shares), 1)
         self.assertLess(shares[0], 30)
+        # Its placeholder host can never resolve (RFC 6761), so a script
+        # deployed unedited offers no public host the machine's logon.
+        host = re.match(r'set "share=\\\\([^\\"]+)\\', lines[shares[0]])
+        self.assertTrue(host and host.group(1).endswith(".invalid"), lines[shares[0]])
         self.assertTrue(all(line.endswith("\r\n") or not line
                             for line in text_of("startup.cmd").splitlines(keepends=True)),
                         "cmd reads its script by CR LF lines")
