@@ -21,6 +21,9 @@ OPTIONS = None
 RECIPES = ("startup.cmd", "register-tasks.ps1", "intune-detect.ps1", "intune-remediate.ps1",
            "intune-uninstall.ps1", "SetStaticIp.dsc.ps1", "ansible-tasks.yml")
 POWERSHELL = [name for name in RECIPES if name.endswith(".ps1")]
+# Run by PowerShell in tests/deploy/*.Tests.ps1 (the version guard, the
+# missing exe, what each block or task runs): their text is not checked here.
+RUN_BY_PESTER = ("register-tasks.ps1", "SetStaticIp.dsc.ps1")
 HEADER_LINES = 12
 # The licence header's tags, split so that licence scanners do not take
 # these lines for this file's own.
@@ -72,13 +75,13 @@ class EveryRecipe(unittest.TestCase):
                                 "no line says what to edit")
 
     def test_the_version_is_read_before_the_first_call(self):
-        for name in RECIPES:
+        for name in (name for name in RECIPES if name not in RUN_BY_PESTER):
             with self.subTest(name):
                 code = code_of(name)
                 read = VERSION_READS[extension(name)].search(code)
                 calls = list(CALLS[extension(name)].finditer(code))
                 self.assertTrue(read, "the version is never read from the file")
-                self.assertTrue(calls or name == "register-tasks.ps1", "the exe is never called")
+                self.assertTrue(calls, "the exe is never called")
                 for call in calls:
                     self.assertLess(read.start(), call.start(),
                                     f"called before its version is read: {call.group(0)}")
@@ -126,7 +129,7 @@ class PowerShellRecipes(unittest.TestCase):
         ]
 
     def test_each_guards_in_order_before_calling(self):
-        for name in POWERSHELL:
+        for name in (name for name in POWERSHELL if name not in RUN_BY_PESTER):
             with self.subTest(name):
                 code = code_of(name)
                 at = 0
@@ -139,28 +142,13 @@ class PowerShellRecipes(unittest.TestCase):
                     self.assertLess(at, first_call.start())
 
     def test_below_two_the_detection_and_the_scripts_exit_1(self):
-        for name in ("intune-detect.ps1", "intune-remediate.ps1", "intune-uninstall.ps1",
-                     "register-tasks.ps1"):
+        for name in ("intune-detect.ps1", "intune-remediate.ps1", "intune-uninstall.ps1"):
             with self.subTest(name):
                 code = code_of(name)
                 least = self.minimum(name)
                 refusal = re.search(rf"-lt \[version\]'{least}'\) \{{(?P<body>[^}}]*)\}}", code)
                 self.assertTrue(refusal)
                 self.assertRegex(refusal.group("body"), rf"needs {least} or later[^\n]*\n\s*exit 1")
-
-    def test_the_configuration_test_returns_false_below_two(self):
-        code = code_of("SetStaticIp.dsc.ps1")
-        test = re.search(r"TestScript = \{(?P<body>.*?)\n            \}", code, re.DOTALL)
-        self.assertTrue(test)
-        self.assertRegex(test.group("body"),
-                         r"if \(\$old\) \{\s*Write-Warning \$old\s*return \$false\s*\}")
-
-    def test_the_configuration_has_both_ways(self):
-        code = code_of("SetStaticIp.dsc.ps1")
-        self.assertIn("[ValidateSet('Present', 'Absent')]", code)
-        for arguments in ("@('--check', '--undo')", "@('--check')", "@('--undo')",
-                          "@('--if-needed')"):
-            self.assertIn(arguments, code)
 
     def test_no_exit_with_a_status_that_no_call_set(self):
         # `exit $LASTEXITCODE` right after the tool's call, never on a path
