@@ -31,9 +31,6 @@ Configuration SetStaticIp {
     )
     Import-DscResource -ModuleName PSDesiredStateConfiguration
 
-    # A switch would reach the node serialized, as an object that is always
-    # true: a bool travels as itself.
-    $preRelease = [bool]$AllowPreRelease
     # Each block runs on its own, from the compiled configuration: finding the
     # exe and its version check travel into each as text, with the settings
     # ($using:). The exe: a path, or a refusal, or a throw when it is missing.
@@ -61,26 +58,26 @@ Configuration SetStaticIp {
     Node localhost {
         Script SetStaticIp {
             GetScript = {
-                $found = & ([scriptblock]::Create($using:guard)) $using:exePath $using:preRelease
+                $found = & ([scriptblock]::Create($using:guard)) $using:exePath $using:AllowPreRelease
                 if ($found.Refusal) { return @{ Result = $found.Refusal } }
-                $check = if ($using:Ensure -eq 'Absent') { @('--check', '--undo') } else { @('--check') }
+                $check = @(if ($using:Ensure -eq 'Absent') { '--check', '--undo' } else { '--check' })
                 @{ Result = (& $found.Exe @check | Out-String) }
             }
             TestScript = {
-                $found = & ([scriptblock]::Create($using:guard)) $using:exePath $using:preRelease
+                $found = & ([scriptblock]::Create($using:guard)) $using:exePath $using:AllowPreRelease
                 if ($found.Refusal) {
                     Write-Warning $found.Refusal
                     return $false
                 }
-                $check = if ($using:Ensure -eq 'Absent') { @('--check', '--undo') } else { @('--check') }
+                $check = @(if ($using:Ensure -eq 'Absent') { '--check', '--undo' } else { '--check' })
                 & $found.Exe @check | Write-Verbose
                 if ($LASTEXITCODE -gt 1) { throw "set-static-ip $check ended with status $LASTEXITCODE" }
                 $LASTEXITCODE -eq 0
             }
             SetScript = {
-                $found = & ([scriptblock]::Create($using:guard)) $using:exePath $using:preRelease
+                $found = & ([scriptblock]::Create($using:guard)) $using:exePath $using:AllowPreRelease
                 if ($found.Refusal) { throw $found.Refusal }
-                $run = if ($using:Ensure -eq 'Absent') { @('--undo') } else { @('--if-needed') }
+                $run = @(if ($using:Ensure -eq 'Absent') { '--undo' } else { '--if-needed' })
                 & $found.Exe @run --log "$env:SystemRoot\Logs\set-static-ip.log" | Write-Verbose
                 if ($LASTEXITCODE -ne 0) { throw "set-static-ip $run ended with status $LASTEXITCODE" }
             }
