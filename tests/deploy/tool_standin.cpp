@@ -10,7 +10,12 @@
 // (each argument in angle brackets) in DEPLOY_TEST_LOG, and exits 0. Given
 // "--hold-until <file>", it records its run first and then stays running
 // (its image in use, as a tool waiting for an adapter) until that file is
-// there, for at most a minute.
+// there, for at most a minute. DEPLOY_TEST_OUTPUT, when set, is a line it
+// writes to standard output, and DEPLOY_TEST_STATUS the status it exits
+// with (a recipe's table of the tool's statuses).
+
+#include <cstdlib>
+#include <string>
 
 #include "standin_log.hpp"
 
@@ -29,6 +34,17 @@ int wmain(int argc, wchar_t** argv) {
              ++tenths) {
             Sleep(100);
         }
+    }
+    wchar_t output[1024] = {};
+    if (GetEnvironmentVariableW(L"DEPLOY_TEST_OUTPUT", output, 1024) != 0) {
+        const std::string text = deploy_test::utf8(output) + "\n";
+        DWORD written = 0;
+        WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()),
+                  &written, nullptr);
+    }
+    wchar_t status[16] = {};
+    if (GetEnvironmentVariableW(L"DEPLOY_TEST_STATUS", status, 16) != 0) {
+        return _wtoi(status);
     }
     return 0;
 }
