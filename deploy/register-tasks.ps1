@@ -48,7 +48,8 @@ $ErrorActionPreference = 'Stop'
 $programFiles = [Microsoft.Win32.RegistryKey]::OpenBaseKey('LocalMachine', 'Registry64').OpenSubKey('SOFTWARE\Microsoft\Windows\CurrentVersion').GetValue('ProgramFilesDir')
 $exe = Join-Path $programFiles 'set-static-ip\set-static-ip.exe'
 # The Windows folder from the system, for the same reason.
-$log = [Environment]::GetFolderPath('Windows') + '\Logs\set-static-ip.log'
+$windows = [Environment]::GetFolderPath('Windows')
+$log = "$windows\Logs\set-static-ip.log"
 $wait = 60
 
 $names = 'set-static-ip', 'set-static-ip-repeat'
@@ -77,8 +78,10 @@ if ((Get-Item -LiteralPath $exe).VersionInfo.IsPreRelease -and -not $AllowPreRel
 }
 
 # Valid is any publisher Windows trusts: the thumbprint says it is yours.
+# -File hands "-Thumbprint A,B" over as one word: split it.
+$accepted = @($Thumbprint | ForEach-Object { $_ -split '[,\s]+' } | Where-Object { $_ })
 $signature = Get-AuthenticodeSignature -LiteralPath $exe
-if ($signature.Status -ne 'Valid' -or $Thumbprint -notcontains $signature.SignerCertificate.Thumbprint) {
+if ($signature.Status -ne 'Valid' -or $accepted -notcontains $signature.SignerCertificate.Thumbprint) {
     Stop-Registration "$exe has signature $($signature.Status), signer '$($signature.SignerCertificate.Thumbprint)', not one in -Thumbprint"
 }
 

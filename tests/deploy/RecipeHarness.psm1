@@ -21,6 +21,14 @@
 #                       NotSigned, no signer)
 #         Directory     the folder the recipe's copy runs from ($PSScriptRoot;
 #                       an Intune package's folder); default, one of its own
+#         Acl           what Get-Acl answers, by the file's or folder's name:
+#                       @{ Owner = '<SID>'; Rules = @('<SID>:<rights>[:<Allow|
+#                       Deny>[:<propagation>]]', ...) } (default: as Windows
+#                       permits a folder made in Program Files and its files)
+#         Tasks         the JSON file that keeps the tasks the ScheduledTasks
+#                       stand-ins register, shared by the runs that name it
+#         Fail          names of stand-ins that fail with an error, as a
+#                       cmdlet Windows refuses (e.g. 'Register-ScheduledTask')
 #         Environment   more environment variables (SystemRoot is C:\windows
 #                       unless given, so that the recipes' log paths are
 #                       Windows paths inside the machine's Wine prefix)
@@ -44,6 +52,13 @@
 #                       real version resource by Read-VersionResource; for a
 #                       launcher of Set-RecipeExe, from the exe it starts.
 #                       Recorded as @{ StandIn = 'VersionInfo'; Path }
+#     Get-Acl, New-ScheduledTaskAction, -Trigger, -SettingsSet, -Principal,
+#     Register-, Get-, Unregister-ScheduledTask  (TaskStandIns.ps1) answer as
+#                       the run's Acl and Tasks say; asked is recorded as
+#                       @{ StandIn = '<name>'; Parameters = @{ ... } }
+#     the Windows folder  [Environment]::GetFolderPath('Windows'), where a
+#                       recipe asks it (at most once), becomes the run's
+#                       SystemRoot
 #     Program Files     the one statement every .ps1 recipe finds it with
 #                       ($ProgramFilesStatement), found with PowerShell's
 #                       parser exactly once, becomes $programFiles = '<the
@@ -78,6 +93,9 @@
 Set-StrictMode -Version 3.0
 $ErrorActionPreference = 'Stop'
 
+# [Environment]::GetFolderPath('Windows') asks the system, not the
+# environment; on Linux it answers ''.
+$WindowsFolderCall = "[Environment]::GetFolderPath('Windows')"
 $ProgramFilesStatement = "`$programFiles = [Microsoft.Win32.RegistryKey]::OpenBaseKey('LocalMachine', 'Registry64').OpenSubKey('SOFTWARE\Microsoft\Windows\CurrentVersion').GetValue('ProgramFilesDir')"
 # The pwsh that runs the tests (run_pester.sh names it): this process's own
 # path is that of the .NET host, not of PowerShell.
@@ -182,8 +200,9 @@ function Read-VersionResource {
     $top = & $node $at
     if ($top.Key -ne 'VS_VERSION_INFO') { return $none }
     $flags = 0
-    if ($top.ValueLength -ge 52 -and (& $u32 $top.ValueAt) -eq 0xFEEF04BD) {
-        $flags = (& $u32 ($top.ValueAt + 44)) -band (& $u32 ($top.ValueAt + 40))
+    if ($top.ValueLength -ge 52 -and (& $u32 $top.ValueAt) -eq 0xFEEF04BDL) {
+        # VS_FIXEDFILEINFO: dwFileFlagsMask at 24, dwFileFlags at 28.
+        $flags = (& $u32 ($top.ValueAt + 28)) -band (& $u32 ($top.ValueAt + 24))
     }
     $strings = @{}
     $translation = $null
@@ -247,12 +266,13 @@ Update-TypeData -TypeName System.IO.FileInfo -MemberName VersionInfo -MemberType
     $info = Read-VersionResource -Path $this.FullName
     Add-Member -InputObject $info -NotePropertyName FileName -NotePropertyValue $this.FullName -PassThru
 }
-'@ + "`nfunction global:Read-VersionResource {`n$((Get-Command Read-VersionResource).Definition)`n}`n"
+'@ + "`nfunction global:Read-VersionResource {`n$((Get-Command Read-VersionResource).Definition)`n}`n" +
+    [IO.File]::ReadAllText((Join-Path $PSScriptRoot 'TaskStandIns.ps1'))
 
 function Copy-Recipe {
     # The recipe's copy that runs: the stand-ins first, and the Program Files
     # statement stood in for. Returns its path.
-    param([string]$Recipe, [string]$ProgramFiles, [string]$Directory, [string]$StandInsPath)
+    param([string]$Recipe, [string]$ProgramFiles, [string]$Directory, [string]$StandInsPath, [string]$WindowsFolder)
     $tokens = $null; $errors = $null
     $ast = [System.Management.Automation.Language.Parser]::ParseFile((Resolve-Path $Recipe), [ref]$tokens, [ref]$errors)
     if ($errors) { throw "$Recipe does not parse: $($errors -join '; ')" }
@@ -264,6 +284,13 @@ function Copy-Recipe {
     $text = $ast.Extent.Text
     $statement = $found[0].Extent
     $text = $text.Substring(0, $statement.StartOffset) + "`$programFiles = '$($ProgramFiles -replace "'", "''")'" + $text.Substring($statement.EndOffset)
+    # The Windows folder asked of the system (empty on Linux), where a recipe
+    # asks: the run's SystemRoot.
+    $windowsAt = $text.IndexOf($WindowsFolderCall)
+    if ($windowsAt -ge 0) {
+        if ($text.IndexOf($WindowsFolderCall, $windowsAt + 1) -ge 0) { throw "$Recipe asks for the Windows folder more than once" }
+        $text = $text.Substring(0, $windowsAt) + "'$($WindowsFolder -replace "'", "''")'" + $text.Substring($windowsAt + $WindowsFolderCall.Length)
+    }
     # Before the first statement, after any param block (so that it still binds).
     $at = if ($ast.ParamBlock) { $ast.ParamBlock.Extent.EndOffset } else { 0 }
     $text = $text.Substring(0, $at) + "`n. '$($StandInsPath -replace "'", "''")'`n" + $text.Substring($at)
@@ -293,13 +320,16 @@ function Invoke-Recipe {
         $standInsFile = Join-Path $folder 'standins.ps1'
         [IO.File]::WriteAllText($standInsFile, $StandInsCode)
         $directory = if ($one['Directory']) { $one['Directory'] } else { $folder }
-        $copy = Copy-Recipe -Recipe $one.Recipe -ProgramFiles $one.ProgramFiles -Directory $directory -StandInsPath $standInsFile
         $environment = @{
             SystemRoot = 'C:\windows'
             RECIPE_HARNESS_ASKED = (Join-Path $folder 'asked.jsonl')
             RECIPE_HARNESS_SIGNATURE = if ($one['Signature']) { $one['Signature'] | ConvertTo-Json -Compress } else { '' }
+            RECIPE_HARNESS_ACL = if ($one['Acl']) { $one['Acl'] | ConvertTo-Json -Compress -Depth 4 } else { '' }
+            RECIPE_HARNESS_TASKS = if ($one['Tasks']) { $one['Tasks'] } else { Join-Path $folder 'tasks.json' }
+            RECIPE_HARNESS_FAIL = @($one['Fail']) -join ','
         }
         if ($one['Environment']) { foreach ($k in $one['Environment'].Keys) { $environment[$k] = $one['Environment'][$k] } }
+        $copy = Copy-Recipe -Recipe $one.Recipe -ProgramFiles $one.ProgramFiles -Directory $directory -StandInsPath $standInsFile -WindowsFolder $environment.SystemRoot
         @{ Copy = $copy; Folder = $folder; Arguments = @($one['ArgumentList'] | Where-Object { $null -ne $_ }); Environment = $environment; Given = $one }
     }
     $plan = @($plan)
