@@ -36,9 +36,18 @@ add_test(NAME release_components_check
 add_test(NAME release_resources
          COMMAND ${CMAKE_COMMAND} -DWRESTOOL=${SSIP_WRESTOOL} -DEXE=$<TARGET_FILE:set-static-ip>
                  -DMANIFEST=${CMAKE_SOURCE_DIR}/res/set-static-ip.manifest
-                 -DVERSION=${PROJECT_VERSION}
+                 -DVERSION=${PROJECT_VERSION} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
+                 "-DCOMMIT=${SET_STATIC_IP_SOURCE_COMMIT}" "-DRELEASE=${SET_STATIC_IP_RELEASE}"
                  -DWORK_DIR=${CMAKE_BINARY_DIR}/resources-test
                  -P ${CMAKE_SOURCE_DIR}/cmake/tests/check-resources.cmake)
+
+# Whether a build is a release's or a pre-release, over a table of
+# repositories, tags and copies (a git repository of its own in a scratch
+# directory).
+add_test(NAME release_mark
+         COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
+                 -DWORK_DIR=${CMAKE_BINARY_DIR}/release-mark-test
+                 -P ${CMAKE_SOURCE_DIR}/cmake/tests/check-release-mark.cmake)
 
 # The SHA-256 written beside the exe matches it.
 add_test(NAME release_checksum

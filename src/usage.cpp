@@ -9,9 +9,16 @@ std::string_view source_commit() {
     return built_source_commit;
 }
 
-std::string version_name(std::string_view commit) {
+bool prerelease_build() {
+    return built_prerelease;
+}
+
+std::string version_name(std::string_view commit, bool prerelease) {
     std::string name = "set-static-ip ";
     name += settings::version;
+    if (prerelease) {
+        name += "-pre";
+    }
     if (!commit.empty()) {
         name += " (commit ";
         name += commit;

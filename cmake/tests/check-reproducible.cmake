@@ -31,6 +31,14 @@ endif()
 separate_arguments(commit UNIX_COMMAND "${commit}")
 list(GET commit 0 commit_hash)
 list(GET commit 1 commit_time)
+# Nor can it see the tags: it is told whether the build under test was a
+# release's, as that build's mark says.
+file(STRINGS ${BUILD_DIR}/generated/release_mark.h release_mark REGEX "SSIP_FILE_FLAGS")
+if(release_mark MATCHES "VS_FF_PRERELEASE")
+  set(release OFF)
+else()
+  set(release ON)
+endif()
 
 # Unpacks the zip that cpack makes from `build` into `dir`/unzip, and sets
 # `zip_name_var` to the zip's file name.
@@ -81,6 +89,7 @@ execute_process(
           -DCMAKE_BUILD_TYPE=${BUILD_TYPE} ${toolchain_option} -DSET_STATIC_IP_TESTS=OFF
           -DSET_STATIC_IP_TARGET_MAC=${MAC} -DSET_STATIC_IP_ADDRESS=${ADDRESS}
           -DSET_STATIC_IP_MASK=${MASK} -DSET_STATIC_IP_SOURCE_COMMIT=${commit_hash}
+          -DSET_STATIC_IP_RELEASE=${release}
   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "configure of ${source} failed:\n${out}${err}")

@@ -1,9 +1,38 @@
 # The exe embeds the project's manifest unchanged, and a version resource
-# whose numbers and texts carry the project() version and the file's name.
+# whose numbers and texts carry the project() version and the file's name,
+# and whose FileFlags and ProductVersion mark a pre-release exactly when the
+# build is not a release's: when RELEASE (SET_STATIC_IP_RELEASE) is empty,
+# a release is a source commit (COMMIT, else the HEAD of SOURCE_DIR) that
+# carries the tag v<VERSION>.
 #
 #   cmake -DWRESTOOL=<wrestool> -DEXE=<exe> -DMANIFEST=<manifest source>
-#         -DVERSION=<x.y.z> -DWORK_DIR=<scratch dir> -P check-resources.cmake
+#         -DVERSION=<x.y.z> -DSOURCE_DIR=<sources> -DCOMMIT=<hash or empty>
+#         -DRELEASE=<ON, OFF or empty> -DWORK_DIR=<scratch dir>
+#         -P check-resources.cmake
 cmake_minimum_required(VERSION 3.20)
+
+if(RELEASE STREQUAL "")
+  set(RELEASE OFF)
+  if(NOT COMMIT)
+    execute_process(COMMAND git -C ${SOURCE_DIR} rev-parse --verify HEAD
+                    OUTPUT_VARIABLE COMMIT OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  endif()
+  execute_process(COMMAND git -C ${SOURCE_DIR} tag --points-at ${COMMIT}
+                  OUTPUT_VARIABLE tags ERROR_QUIET)
+  string(REGEX REPLACE "\n" ";" tags "${tags}")
+  if(COMMIT AND "v${VERSION}" IN_LIST tags)
+    set(RELEASE ON)
+  endif()
+endif()
+if(RELEASE)
+  set(flags_hex 00000000)
+  set(product_version ${VERSION})
+else()
+  # VS_FF_PRERELEASE
+  set(flags_hex 02000000)
+  set(product_version ${VERSION}-pre)
+endif()
+message(STATUS "expected: release ${RELEASE}, ProductVersion ${product_version}")
 
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
@@ -88,9 +117,15 @@ else()
   if(at EQUAL -1)
     string(APPEND problems "the fixed file and product version are not ${VERSION}.0\n")
   endif()
+  # Then the flags' mask (VS_FFI_FILEFLAGSMASK) and the flags.
+  string(FIND "${version_hex}" "bd04effe00000100${pair}${pair}3f000000${flags_hex}" at)
+  if(at EQUAL -1)
+    string(APPEND problems "the FileFlags are not ${flags_hex} (little-endian)\n")
+  endif()
 
   file(STRINGS ${WORK_DIR}/version.bin texts ENCODING UTF-16LE)
-  foreach(part "FileVersion" "ProductVersion" "${VERSION}" "ProductName" "set-static-ip"
+  foreach(part "FileVersion" "ProductVersion" "${VERSION}" "${product_version}"
+          "ProductName" "set-static-ip"
           "FileDescription" "OriginalFilename" "set-static-ip.exe")
     if(NOT part IN_LIST texts)
       string(APPEND problems "the version resource lacks the text \"${part}\"\n")

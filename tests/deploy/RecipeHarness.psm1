@@ -434,9 +434,9 @@ function Set-RecipeExe {
         [Parameter(Mandatory)][string]$Exe,
         [hashtable]$Environment = @{}
     )
-    $environment = @{} + $Machine.env
-    foreach ($k in $Environment.Keys) { $environment[$k] = $Environment[$k] }
-    $assignments = foreach ($k in $environment.Keys | Sort-Object) { ConvertTo-ShellWord "$k=$($environment[$k])" }
+    $merged = @{} + $Machine.env
+    foreach ($k in $Environment.Keys) { $merged[$k] = $Environment[$k] }
+    $assignments = foreach ($k in $merged.Keys | Sort-Object) { ConvertTo-ShellWord "$k=$($merged[$k])" }
     $command = @($Machine.command + $Exe | ForEach-Object { ConvertTo-ShellWord $_ })
     New-Item -ItemType Directory -Force -Path (Split-Path -Parent $Path) | Out-Null
     $lines = @(

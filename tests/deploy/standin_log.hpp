@@ -2,8 +2,9 @@
 // SPDX-License-Identifier: MIT
 //
 // What the deploy recipes' stand-ins share: appending one line to the file
-// that DEPLOY_TEST_LOG names, and reading a file's FileVersion from its
-// version resource, as Windows Explorer and PowerShell's VersionInfo do.
+// that DEPLOY_TEST_LOG names, and reading a file's version resource (its
+// FileVersion, FileDescription and pre-release flag), as Windows Explorer
+// and PowerShell's VersionInfo do.
 
 #pragma once
 
@@ -46,36 +47,61 @@ inline void log_line(const std::wstring& line) {
     CloseHandle(file);
 }
 
-// The FileVersion string of `path`'s version resource, in its first
-// translation; nothing when the file has none.
-inline std::optional<std::wstring> file_version(const std::wstring& path) {
+// What PowerShell's VersionInfo gives of `path`'s version resource: the
+// FileVersion and FileDescription strings of its first translation (nothing
+// when absent) and whether its fixed FileFlags carry VS_FF_PRERELEASE.
+struct VersionInfo {
+    std::optional<std::wstring> file_version;
+    std::optional<std::wstring> description;
+    bool prerelease = false;
+};
+
+inline VersionInfo version_info(const std::wstring& path) {
+    VersionInfo info;
     DWORD ignored = 0;
     const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
     if (size == 0) {
-        return std::nullopt;
+        return info;
     }
     std::vector<unsigned char> data(size);
     if (!GetFileVersionInfoW(path.c_str(), 0, size, data.data())) {
-        return std::nullopt;
+        return info;
+    }
+    void* found = nullptr;
+    UINT length = 0;
+    if (VerQueryValueW(data.data(), L"\\", &found, &length) && length >= sizeof(VS_FIXEDFILEINFO)) {
+        const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(found);
+        info.prerelease = (fixed->dwFileFlags & fixed->dwFileFlagsMask & VS_FF_PRERELEASE) != 0;
     }
     struct Translation {
         WORD language;
         WORD code_page;
     };
-    void* found = nullptr;
-    UINT length = 0;
     if (!VerQueryValueW(data.data(), L"\\VarFileInfo\\Translation", &found, &length) ||
         length < sizeof(Translation)) {
-        return std::nullopt;
+        return info;
     }
     const auto* translation = static_cast<const Translation*>(found);
-    wchar_t key[64] = {};
-    wsprintfW(key, L"\\StringFileInfo\\%04x%04x\\FileVersion", translation->language,
-              translation->code_page);
-    if (!VerQueryValueW(data.data(), key, &found, &length) || length == 0) {
-        return std::nullopt;
-    }
-    return std::wstring(static_cast<const wchar_t*>(found));
+    const auto text = [&](const wchar_t* name) -> std::optional<std::wstring> {
+        wchar_t key[96] = {};
+        wsprintfW(key, L"\\StringFileInfo\\%04x%04x\\%s", translation->language,
+                  translation->code_page, name);
+        void* value = nullptr;
+        UINT chars = 0;
+        if (!VerQueryValueW(data.data(), key, &value, &chars) || chars == 0) {
+            return std::nullopt;
+        }
+        return std::wstring(static_cast<const wchar_t*>(value));
+    };
+    info.file_version = text(L"FileVersion");
+    info.description = text(L"FileDescription");
+    return info;
+}
+
+// The FileVersion string of `path`'s version resource, in its first
+// translation; nothing when the file has none.
+inline std::optional<std::wstring> file_version(const std::wstring& path) {
+    return version_info(path).file_version;
 }
 
 }  // namespace deploy_test

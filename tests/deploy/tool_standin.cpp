@@ -10,14 +10,34 @@
 // (each argument in angle brackets) in DEPLOY_TEST_LOG, and exits 0. Given
 // "--hold-until <file>", it records its run first and then stays running
 // (its image in use, as a tool waiting for an adapter) until that file is
-// there, for at most a minute. DEPLOY_TEST_OUTPUT, when set, is a line it
-// writes to standard output, and DEPLOY_TEST_STATUS the status it exits
-// with (a recipe's table of the tool's statuses).
+// there, for at most a minute. Given "--lock <path> <file>", it holds <path>
+// open as a reader that lets nobody delete or rename it (an antivirus
+// scanner, a backup) until <file> is there. DEPLOY_TEST_OUTPUT and
+// DEPLOY_TEST_ERROR, when set, are a line it writes to standard output and
+// one to standard error, and DEPLOY_TEST_STATUS the status it exits with (a
+// recipe's table of the tool's statuses).
 
 #include <cstdlib>
 #include <string>
 
 #include "standin_log.hpp"
+
+namespace {
+
+// Writes the environment variable `name`'s value and a line break to `stream`.
+void write_variable(const wchar_t* name, DWORD stream) {
+    wchar_t value[4096] = {};
+    const DWORD length = GetEnvironmentVariableW(name, value, 4096);
+    if (length == 0 || length >= 4096) {
+        return;
+    }
+    const std::string text = deploy_test::utf8(value) + "\n";
+    DWORD written = 0;
+    WriteFile(GetStdHandle(stream), text.data(), static_cast<DWORD>(text.size()), &written,
+              nullptr);
+}
+
+}  // namespace
 
 int wmain(int argc, wchar_t** argv) {
     wchar_t self[MAX_PATH] = {};
@@ -28,20 +48,26 @@ int wmain(int argc, wchar_t** argv) {
         line += argv[i];
         line += L">";
     }
-    deploy_test::log_line(line);
-    if (argc == 3 && std::wstring(argv[1]) == L"--hold-until") {
-        for (int tenths = 0; tenths < 600 && GetFileAttributesW(argv[2]) == INVALID_FILE_ATTRIBUTES;
+    const auto wait_for = [](const wchar_t* file) {
+        for (int tenths = 0; tenths < 600 && GetFileAttributesW(file) == INVALID_FILE_ATTRIBUTES;
              ++tenths) {
             Sleep(100);
         }
+    };
+    if (argc == 4 && std::wstring(argv[1]) == L"--lock") {
+        const HANDLE held = CreateFileW(argv[2], GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        deploy_test::log_line(held == INVALID_HANDLE_VALUE ? L"lock failed" : L"locked");
+        wait_for(argv[3]);
+        CloseHandle(held);
+        return 0;
     }
-    wchar_t output[1024] = {};
-    if (GetEnvironmentVariableW(L"DEPLOY_TEST_OUTPUT", output, 1024) != 0) {
-        const std::string text = deploy_test::utf8(output) + "\n";
-        DWORD written = 0;
-        WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()),
-                  &written, nullptr);
+    deploy_test::log_line(line);
+    if (argc == 3 && std::wstring(argv[1]) == L"--hold-until") {
+        wait_for(argv[2]);
     }
+    write_variable(L"DEPLOY_TEST_OUTPUT", STD_OUTPUT_HANDLE);
+    write_variable(L"DEPLOY_TEST_ERROR", STD_ERROR_HANDLE);
     wchar_t status[16] = {};
     if (GetEnvironmentVariableW(L"DEPLOY_TEST_STATUS", status, 16) != 0) {
         return _wtoi(status);

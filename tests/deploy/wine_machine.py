@@ -49,9 +49,9 @@ def main():
     wine_netns.make_template_prefix(build["template"])
     wine_netns.end_on_signals()
 
-    other = Interface("Ethernet", wine_netns.other_mac(1))
+    other = Interface("other", wine_netns.other_mac(1))
     interfaces = {
-        "adapter": [Interface("Ethernet 2", wine_netns.TARGET_MAC, (FIRST_ADDRESS,)), other],
+        "adapter": [Interface("match", wine_netns.TARGET_MAC, (FIRST_ADDRESS,)), other],
         "no-adapter": [other],
         "no-network": [],
     }[options.kind]

@@ -48,7 +48,7 @@ class Flags(GroupCase):
                 self.assert_answered_without_netsh(result)
                 # The commit when the build had one (a git checkout, or told).
                 self.assertRegex(result.stdout.decode(),
-                                 r"\Aset-static-ip [0-9]+(\.[0-9]+)+( \(commit [0-9a-f]{40}\))?\n"
+                                 r"\Aset-static-ip [0-9]+(\.[0-9]+)+(-pre)?( \(commit [0-9a-f]{40}\))?\n"
                                  rf"adapter {TARGET_MAC}, address {re.escape(ADDRESS)}, "
                                  rf"mask {re.escape(MASK)}\n\Z")
                 for line in result.stdout.decode().splitlines():

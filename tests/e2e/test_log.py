@@ -63,7 +63,7 @@ class AddressAlreadyThere(GroupCase):
         values, `lines` after the arguments, the status last; the same time
         and computer on every line."""
         texts = [text for _, _, text in record]
-        self.assertRegex(texts[0], r"\Aset-static-ip [0-9.]+( \(commit [0-9a-f]{40}\))?: "
+        self.assertRegex(texts[0], r"\Aset-static-ip [0-9.]+(-pre)?( \(commit [0-9a-f]{40}\))?: "
                          + re.escape(first) + r"\Z")
         self.assertEqual(texts[1], f"built in: adapter {TARGET_MAC}, address {ADDRESS}, "
                                    f"mask {MASK}")
@@ -230,7 +230,7 @@ class NothingMatches(GroupCase):
         [record] = records(self.read(path))
         texts = [text for _, _, text in record]
         self.assertEqual(len(texts), 3, texts)
-        self.assertRegex(texts[0], r"\Aset-static-ip [0-9.]+( \(commit [0-9a-f]{40}\))?: run\Z")
+        self.assertRegex(texts[0], r"\Aset-static-ip [0-9.]+(-pre)?( \(commit [0-9a-f]{40}\))?: run\Z")
         self.assertEqual(texts[1], f"built in: adapter {TARGET_MAC}, address {ADDRESS}, "
                                    f"mask {MASK}")
         self.assertEqual(texts[2], f'arguments: "--wait" "120" "--log" "{windows}"')

@@ -54,11 +54,18 @@ TEST(VersionText, NamesTheVersionTheCommitAndTheBuiltInValues) {
     const std::string values = "adapter " + std::string(settings::target_mac) + ", address " +
                                std::string(settings::static_ip) + ", mask " +
                                std::string(settings::subnet_mask);
-    EXPECT_EQ(version_text(commit), "set-static-ip " + std::string(settings::version) +
-                                        " (commit " + commit + ")\n" + values + "\n");
+    EXPECT_EQ(version_text(commit, false), "set-static-ip " + std::string(settings::version) +
+                                               " (commit " + commit + ")\n" + values + "\n");
     // A build from sources without git names only its version.
-    EXPECT_EQ(version_text(""),
+    EXPECT_EQ(version_text("", false),
               "set-static-ip " + std::string(settings::version) + "\n" + values + "\n");
+    // A pre-release says so after the version, with or without its commit.
+    EXPECT_EQ(version_text(commit, true), "set-static-ip " + std::string(settings::version) +
+                                              "-pre (commit " + commit + ")\n" + values + "\n");
+    EXPECT_EQ(version_text("", true),
+              "set-static-ip " + std::string(settings::version) + "-pre\n" + values + "\n");
+    // This build's own text carries its own mark.
+    EXPECT_EQ(version_text(commit), version_text(commit, prerelease_build()));
     // The project's version, as CMake has it: numbers and dots. (std::regex:
     // GoogleTest's own regular expressions are simpler under Windows.)
     EXPECT_TRUE(std::regex_match(std::string(settings::version), std::regex("[0-9]+(\\.[0-9]+)+")))
@@ -66,8 +73,10 @@ TEST(VersionText, NamesTheVersionTheCommitAndTheBuiltInValues) {
 }
 
 TEST(VersionText, FitsEightyColumnsForEveryBuild) {
-    for (const std::string& line : lines_of(version_text(commit))) {
-        EXPECT_LE(width_for_every_build(line), 79u) << line;
+    for (const bool prerelease : {false, true}) {
+        for (const std::string& line : lines_of(version_text(commit, prerelease))) {
+            EXPECT_LE(width_for_every_build(line), 79u) << line;
+        }
     }
 }
 
