@@ -24,7 +24,7 @@ Describe 'Read-VersionResource' {
     }
 
     It 'reads a pre-release build''s flag' {
-        $info = Read-VersionResource -Path $build.standins['prerelease']
+        $info = Read-VersionResource -Path $build.standins['2.2.0-pre']
         $info.FileVersion | Should -Be '2.2.0'
         $info.IsPreRelease | Should -BeTrue
     }

@@ -57,8 +57,8 @@
 #                       the run's Acl and Tasks say; asked is recorded as
 #                       @{ StandIn = '<name>'; Parameters = @{ ... } }
 #     the Windows folder  [Environment]::GetFolderPath('Windows'), where a
-#                       recipe asks it (at most once), becomes the run's
-#                       SystemRoot
+#                       recipe asks it (at most once), becomes 'C:\windows',
+#                       whatever the run's environment says
 #     Program Files     the one statement every .ps1 recipe finds it with
 #                       ($ProgramFilesStatement), found with PowerShell's
 #                       parser exactly once, becomes $programFiles = '<the
@@ -285,7 +285,7 @@ function Copy-Recipe {
     $statement = $found[0].Extent
     $text = $text.Substring(0, $statement.StartOffset) + "`$programFiles = '$($ProgramFiles -replace "'", "''")'" + $text.Substring($statement.EndOffset)
     # The Windows folder asked of the system (empty on Linux), where a recipe
-    # asks: the run's SystemRoot.
+    # asks: the machine's, not the environment's.
     $windowsAt = $text.IndexOf($WindowsFolderCall)
     if ($windowsAt -ge 0) {
         if ($text.IndexOf($WindowsFolderCall, $windowsAt + 1) -ge 0) { throw "$Recipe asks for the Windows folder more than once" }
@@ -329,7 +329,7 @@ function Invoke-Recipe {
             RECIPE_HARNESS_FAIL = @($one['Fail']) -join ','
         }
         if ($one['Environment']) { foreach ($k in $one['Environment'].Keys) { $environment[$k] = $one['Environment'][$k] } }
-        $copy = Copy-Recipe -Recipe $one.Recipe -ProgramFiles $one.ProgramFiles -Directory $directory -StandInsPath $standInsFile -WindowsFolder $environment.SystemRoot
+        $copy = Copy-Recipe -Recipe $one.Recipe -ProgramFiles $one.ProgramFiles -Directory $directory -StandInsPath $standInsFile -WindowsFolder 'C:\windows'
         @{ Copy = $copy; Folder = $folder; Arguments = @($one['ArgumentList'] | Where-Object { $null -ne $_ }); Environment = $environment; Given = $one }
     }
     $plan = @($plan)

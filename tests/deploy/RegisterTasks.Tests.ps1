@@ -20,13 +20,13 @@ BeforeDiscovery {
         @{ Why = 'version 2.1.0, the least'; Exe = '2.1.0' }
         @{ Why = 'version 10.0.0 (compared as a version, not as text)'; Exe = '10.0.0' }
         @{ Why = "the successor's thumbprint"; Exe = '2.1.0'; Signature = @{ Status = 'Valid'; Thumbprint = $successor } }
-        @{ Why = 'a pre-release build with -AllowPreRelease'; Exe = 'prerelease'; Arguments = @('-AllowPreRelease') }
+        @{ Why = 'a pre-release build with -AllowPreRelease'; Exe = '2.2.0-pre'; Arguments = @('-AllowPreRelease') }
     )
     $refused = @(
         @{ Why = 'version 1.0.0, which ignores its arguments'; Exe = '1.0.0'; Says = "is version '1.0.0'; the tasks need 2.1.0 or later" }
         @{ Why = 'version 2.0.0, of other behaviour'; Exe = '2.0.0'; Says = "is version '2.0.0'; the tasks need 2.1.0 or later" }
         @{ Why = 'a version that cannot be read'; Exe = 'none'; Says = "is version ''; the tasks need 2.1.0 or later" }
-        @{ Why = 'a pre-release build'; Exe = 'prerelease'; Says = 'is a pre-release build of 2.2.0; give -AllowPreRelease to register it' }
+        @{ Why = 'a pre-release build'; Exe = '2.2.0-pre'; Says = 'is a pre-release build of 2.2.0; give -AllowPreRelease to register it' }
         @{ Why = 'no exe'; Exe = $null; Says = 'set-static-ip.exe is not there' }
         @{ Why = 'no signature'; Exe = '2.1.0'; Signature = @{ Status = 'NotSigned' }; Says = "has signature NotSigned, signer ''" }
         @{ Why = 'a signature that no longer matches the file'; Exe = '2.1.0'; Signature = @{ Status = 'HashMismatch'; Thumbprint = $thumbprint }; Says = 'has signature HashMismatch' }
@@ -90,6 +90,14 @@ Describe 'register-tasks.ps1' -ForEach @(@{ Accepted = $accepted; Refused = $ref
             $runs[$then].ProgramFiles = $runs["before $then"].ProgramFiles
         }
         $runs['removes nothing'] = New-Run @{ Exe = $null; Signature = $valid } @('-Remove')
+        # An administrator's environment that a program without elevation
+        # changed (HKCU\Environment): its folder holds an exe that is valid
+        # in every other way.
+        $runs['environment'] = New-Run @{ Exe = '2.1.0'; Signature = $valid }
+        $elsewhere = Join-Path $TestDrive 'elsewhere'
+        New-Item -ItemType Directory -Force (Join-Path $elsewhere 'set-static-ip') | Out-Null
+        Copy-Item $build.standins['2.1.0'] (Join-Path $elsewhere 'set-static-ip' 'set-static-ip.exe')
+        $runs['environment'].Environment = @{ ProgramW6432 = $elsewhere; ProgramFiles = $elsewhere; SystemRoot = $elsewhere }
         foreach ($case in $Accepted + $Refused) { $runs[$case.Why] = New-Run $case $(if ($case['Arguments']) { $case.Arguments } else { @() }) }
         $results = [ordered]@{}
         $order = @($runs.Keys)
@@ -177,6 +185,19 @@ Describe 'register-tasks.ps1' -ForEach @(@{ Accepted = $accepted; Refused = $ref
         It 'as its own process (pwsh -File): status 0, both tasks' {
             $processes[0].Status | Should -Be 0 -Because ($processes[0].Errors -join "`n")
             @((Get-Tasks $processes[0]).Keys) | Should -Be 'set-static-ip', 'set-static-ip-repeat'
+        }
+    }
+
+    Context 'the caller''s environment' {
+        It 'chooses neither the exe nor the log: Program Files and the Windows folder come from the system' {
+            $result = $results['environment']
+            $result.Status | Should -Be 0 -Because ($result.Errors -join "`n")
+            $tasks = Get-Tasks $result
+            foreach ($name in 'set-static-ip', 'set-static-ip-repeat') {
+                $tasks[$name].Actions[0].Execute | Should -Be (Join-Path $result.Run.ProgramFiles 'set-static-ip' 'set-static-ip.exe')
+                $tasks[$name].Actions[0].Arguments | Should -BeLike '* --log "C:\windows\Logs\set-static-ip.log"'
+            }
+            (Get-Asked $result 'Get-AuthenticodeSignature').Path | Should -Not -BeLike "$elsewhere*"
         }
     }
 

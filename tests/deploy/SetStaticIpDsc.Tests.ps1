@@ -4,39 +4,32 @@
 # deploy/SetStaticIp.dsc.ps1's Get, Test and Set as the node runs them. There
 # is no DSC engine here: DscConfiguration.psm1 takes the blocks with the
 # parser and substitutes their `$using:` values as compiling does; each block
-# is then made a script block and run, as the Script resource runs it, with
-# native arguments passed as Windows PowerShell 5.1 passes them. The exe is a
-# stand-in script that records its arguments and exits with a set status; the
-# version resource is stood in with the case's FileVersion and pre-release
-# flag. The Program Files statement is replaced by a folder of the test's own.
+# is then made a script block and run in this process, as the Script
+# resource runs it, with native arguments passed as Windows PowerShell 5.1
+# passes them. The version resource is read from the real file
+# (RecipeHarness.psm1's Read-VersionResource). For the tables of statuses the
+# exe is a small script that records its arguments and exits with the
+# status asked for, carrying the version resource of a stand-in build; for
+# the Test -> Set -> Test cycle it starts the real tool under Wine in a
+# namespace of the test's own (Set-RecipeExe). The Program Files statement
+# is replaced by a folder of the test's own.
 
 BeforeAll {
+    Import-Module (Join-Path $PSScriptRoot 'RecipeHarness.psm1') -Force
     Import-Module (Join-Path $PSScriptRoot 'DscConfiguration.psm1') -Force
-    $script:recipe = Join-Path $PSScriptRoot '..' '..' 'deploy' 'SetStaticIp.dsc.ps1'
+    $build = Get-HarnessBuild
+    $recipe = Join-Path $PSScriptRoot '..' '..' 'deploy' 'SetStaticIp.dsc.ps1'
 
-    # Found by name from inside the blocks (their $script: is not this file's).
-    $StandIn = @{ Asked = [System.Collections.Generic.List[object]]::new(); Case = @{} }
+    # The version resource, found by name from inside the blocks.
     function Get-Item {
         param([string[]]$LiteralPath)
-        $StandIn.Asked.Add("Get-Item $LiteralPath")
         $item = Microsoft.PowerShell.Management\Get-Item -LiteralPath $LiteralPath
-        [pscustomobject]@{
-            FullName = $item.FullName
-            VersionInfo = [pscustomobject]@{ FileVersion = $StandIn.Case.Version; IsPreRelease = [bool]$StandIn.Case.PreRelease }
-        }
+        [pscustomobject]@{ FullName = $item.FullName; VersionInfo = Read-VersionResource -Path $item.FullName }
     }
 
-    $script:programFiles = Join-Path $TestDrive 'Program Files'
-    $script:exe = Join-Path $programFiles 'set-static-ip' 'set-static-ip.exe'
-    $script:arguments = Join-Path $TestDrive 'arguments'
-    $script:statusFile = Join-Path $TestDrive 'status'
-    # The stand-in tool: one line per argument, then the status asked for.
-    $script:standInTool = @"
-#!/bin/sh
-printf '%s\n' "`$@" > '$arguments'
-echo "the tool's line"
-exit `$(cat '$statusFile')
-"@
+    $programFiles = Join-Path $TestDrive 'Program Files'
+    $exe = Join-Path $programFiles 'set-static-ip' 'set-static-ip.exe'
+    $arguments = Join-Path $TestDrive 'arguments'
 
     # The configuration with the Program Files statement (found by the
     # parser, once) replaced by the test's folder.
@@ -45,39 +38,48 @@ exit `$(cat '$statusFile')
         (ConvertTo-ParseableConfiguration $text), [ref]$null, [ref]$null)
     $statements = @($root.FindAll({
                 $args[0] -is [System.Management.Automation.Language.AssignmentStatementAst] -and
-                $args[0].Left.Extent.Text -eq '$programFiles' -and
-                $args[0].Right.Extent.Text -match 'OpenBaseKey\(''LocalMachine'', ''Registry64''\)' }, $true))
+                $args[0].Extent.Text -eq $ProgramFilesStatement }, $true))
     $statements.Count | Should -Be 1
     $extent = $statements[0].Extent
-    $script:configuration = $text.Substring(0, $extent.StartOffset) + "`$programFiles = '$programFiles'" +
+    $configuration = $text.Substring(0, $extent.StartOffset) + "`$programFiles = '$programFiles'" +
         $text.Substring($extent.EndOffset)
 
-    function script:Install([int]$Status = 0) {
+    # The exe: a script that writes its arguments one a line and exits with
+    # `Status`, with the version resource of the stand-in build `Version`
+    # (the harness's launcher mark); $null: no exe at all.
+    function script:Install([string]$Version = '2.1.0', [int]$Status = 0) {
         Remove-Item -LiteralPath $programFiles -Recurse -Force -ErrorAction Ignore
-        New-Item -ItemType Directory -Path (Split-Path -Parent $exe) | Out-Null
-        Set-Content -LiteralPath $exe -Value $standInTool
-        & chmod +x $exe
-        Set-Content -LiteralPath $statusFile -Value $Status
         Remove-Item -LiteralPath $arguments -ErrorAction Ignore
+        if (-not $Version) { return }
+        New-Item -ItemType Directory -Path (Split-Path -Parent $exe) | Out-Null
+        Set-Content -LiteralPath $exe -Value @(
+            '#!/bin/sh'
+            "# version resource of: $($build.standins[$Version])"
+            "printf '%s\n' `"`$@`" > '$arguments'"
+            "echo `"the tool's line`""
+            "exit $Status"
+        )
+        & chmod +x $exe
     }
 
-    # Runs one block of the configuration compiled with `Parameters`, over
-    # `Case`: what it returned, whether it threw and why, its warnings, and
-    # the stand-in tool's arguments (none when it did not run).
-    function script:Invoke-Block([string]$Block, [hashtable]$Parameters = @{}, [hashtable]$Case = @{}) {
-        $StandIn.Case.Clear()
-        $StandIn.Case.Version = '2.1.0'
-        foreach ($key in $Case.Keys) { $StandIn.Case[$key] = $Case[$key] }
-        $StandIn.Asked.Clear()
+    # Runs one block of the configuration compiled with `Parameters`: what it
+    # returned, whether it threw and why, its warnings, the exe's arguments
+    # (none when it did not run).
+    function script:Invoke-Block([string]$Block, [hashtable]$Parameters = @{}, [string]$SystemRoot = 'C:\windows') {
+        Remove-Item -LiteralPath $arguments -ErrorAction Ignore
         $compiled = Get-DscScriptBlock -Text $configuration -Parameters $Parameters
         $PSNativeCommandArgumentPassing = 'Legacy'
+        $saved = $env:SystemRoot
+        $env:SystemRoot = $SystemRoot
         $thrown = $null
-        $all = @(try { & ([scriptblock]::Create($compiled[$Block])) 3>&1 } catch { $thrown = $_.ToString() })
+        try {
+            $all = @(try { & ([scriptblock]::Create($compiled[$Block])) 3>&1 } catch { $thrown = $_.ToString() })
+        } finally { $env:SystemRoot = $saved }
         [pscustomobject]@{
             Output = @($all | Where-Object { $_ -isnot [System.Management.Automation.WarningRecord] })
             Threw = $thrown
             Warnings = @($all | Where-Object { $_ -is [System.Management.Automation.WarningRecord] } | ForEach-Object Message)
-            Arguments = if (Test-Path -LiteralPath $arguments) { @(Get-Content -LiteralPath $arguments) } else { $null }
+            Arguments = if (Test-Path -LiteralPath $arguments) { , @(Get-Content -LiteralPath $arguments) } else { $null }
         }
     }
 }
@@ -102,7 +104,7 @@ Describe 'TestScript, Ensure <Ensure>' -ForEach @(
         @{ Status = 101; Result = $null; Says = 'throws: the check stopped' }
         @{ Status = 160; Result = $null; Says = 'throws: an argument refused' }
     ) {
-        Install $Status
+        Install -Status $Status
         $run = Invoke-Block TestScript @{ Ensure = $Ensure }
         $run.Arguments | Should -Be $Check
         if ($null -eq $Result) {
@@ -127,11 +129,9 @@ Describe 'SetScript, Ensure <Ensure>' -ForEach @(
         @{ Status = 101; Throws = $true; Says = 'throws: stopped' }
         @{ Status = 160; Throws = $true; Says = 'throws: an argument refused' }
     ) {
-        Install $Status
-        $windows = Join-Path $TestDrive 'Win dows'
-        $saved = $env:SystemRoot
-        $env:SystemRoot = $windows
-        try { $result = Invoke-Block SetScript @{ Ensure = $Ensure } } finally { $env:SystemRoot = $saved }
+        Install -Status $Status
+        $windows = 'C:\Win dows'
+        $result = Invoke-Block SetScript @{ Ensure = $Ensure } -SystemRoot $windows
         # The log's path with a space reaches the tool as one argument.
         $result.Arguments | Should -Be $Run, '--log', "$windows\Logs\set-static-ip.log"
         if ($Throws) { $result.Threw | Should -BeLike "set-static-ip $Run ended with status $Status" }
@@ -144,7 +144,7 @@ Describe 'GetScript' {
         @{ Ensure = 'Present'; Check = @('--check') }
         @{ Ensure = 'Absent'; Check = @('--check', '--undo') }
     ) {
-        Install 1
+        Install -Status 1
         $run = Invoke-Block GetScript @{ Ensure = $Ensure }
         $run.Arguments | Should -Be $Check
         $run.Output.Count | Should -Be 1
@@ -153,28 +153,26 @@ Describe 'GetScript' {
 }
 
 Describe 'The version guard' {
-    It '<Version> pre-release <PreRelease>, -AllowPreRelease <Allow>: <Says>' -ForEach @(
-        @{ Version = '1.0.0'; PreRelease = $false; Allow = $false; Runs = $false; Says = 'refused: it ignores its arguments' }
-        @{ Version = '2.0.0'; PreRelease = $false; Allow = $false; Runs = $false; Says = 'refused: other behaviour, no --undo' }
-        @{ Version = $null; PreRelease = $false; Allow = $false; Runs = $false; Says = 'refused: unreadable' }
-        @{ Version = 'x.y'; PreRelease = $false; Allow = $false; Runs = $false; Says = 'refused: not a version' }
-        @{ Version = '2.2.0'; PreRelease = $true; Allow = $false; Runs = $false; Says = 'refused: a pre-release build' }
-        @{ Version = '2.2.0'; PreRelease = $true; Allow = $true; Runs = $true; Says = 'run: a pre-release build allowed' }
-        @{ Version = '2.1.0'; PreRelease = $false; Allow = $false; Runs = $true; Says = 'run: the least' }
-        @{ Version = '10.0.0'; PreRelease = $false; Allow = $false; Runs = $true; Says = 'run: compared as a version, not as text' }
+    It '<Version>, -AllowPreRelease <Allow>: <Says>' -ForEach @(
+        @{ Version = '1.0.0'; Allow = $false; Runs = $false; Says = 'refused: it ignores its arguments' }
+        @{ Version = '2.0.0'; Allow = $false; Runs = $false; Says = 'refused: other behaviour, no --undo' }
+        @{ Version = 'none'; Allow = $false; Runs = $false; Says = 'refused: no version to read' }
+        @{ Version = '2.2.0-pre'; Allow = $false; Runs = $false; Says = 'refused: a pre-release build' }
+        @{ Version = '2.2.0-pre'; Allow = $true; Runs = $true; Says = 'run: a pre-release build allowed' }
+        @{ Version = '2.1.0'; Allow = $false; Runs = $true; Says = 'run: the least' }
+        @{ Version = '10.0.0'; Allow = $false; Runs = $true; Says = 'run: compared as a version, not as text' }
     ) {
-        $case = @{ Version = $Version; PreRelease = $PreRelease }
         $parameters = @{ Ensure = 'Present' }
         if ($Allow) { $parameters.AllowPreRelease = $true }
-        Install 0
-        $test = Invoke-Block TestScript $parameters $case
+        Install $Version 0
+        $test = Invoke-Block TestScript $parameters
         $testArguments = $test.Arguments
-        Install 0
-        $set = Invoke-Block SetScript $parameters $case
+        $set = Invoke-Block SetScript $parameters
         if ($Runs) {
             $testArguments | Should -Be '--check'
             $test.Output | Should -Be $true
             $set.Threw | Should -BeNullOrEmpty
+            $set.Arguments[0] | Should -Be '--if-needed'
         } else {
             # Test says false, with a warning why; Set throws; the exe never runs.
             $testArguments | Should -BeNullOrEmpty
@@ -189,8 +187,48 @@ Describe 'The version guard' {
     It 'every block throws, naming the exe, when it is missing: <Block>' -ForEach @(
         @{ Block = 'GetScript' }, @{ Block = 'TestScript' }, @{ Block = 'SetScript' }
     ) {
-        Remove-Item -LiteralPath $programFiles -Recurse -Force -ErrorAction Ignore
+        Install $null
         $run = Invoke-Block $Block
         $run.Threw | Should -BeExactly "set-static-ip: $exe is not there"
+    }
+}
+
+Describe 'DSC''s Test -> Set -> Test with the tool under Wine, on a machine with the adapter' {
+    BeforeAll {
+        $machine = New-WineMachine -Kind Adapter
+        Install $null
+        Set-RecipeExe -Machine $machine -Path $exe -Exe $build.tool
+        $settings = $machine.settings
+        $prefix = ([System.Net.IPAddress]::Parse($settings.subnet_mask).GetAddressBytes() |
+                ForEach-Object { [Convert]::ToString($_, 2) }) -join '' -replace '0', '' | ForEach-Object Length
+        $static = "$($settings.static_ip)/$prefix"
+        # The build under test is a pre-release unless its commit is tagged.
+        $steps = [ordered]@{ before = Get-MachineState -Machine $machine -What addresses }
+        foreach ($ensure in 'Present', 'Absent') {
+            $parameters = @{ Ensure = $ensure; AllowPreRelease = $true }
+            $steps["$ensure Test"] = Invoke-Block TestScript $parameters
+            $steps["$ensure Set"] = Invoke-Block SetScript $parameters
+            $steps["$ensure Test again"] = Invoke-Block TestScript $parameters
+            $steps["$ensure addresses"] = Get-MachineState -Machine $machine -What addresses
+        }
+        $netsh = Get-NetshRuns -Machine $machine
+    }
+    AfterAll { if ($machine) { Remove-WineMachine -Machine $machine } }
+
+    It '<Ensure>: Test says false, Set changes it, then Test says true' -ForEach @(
+        @{ Ensure = 'Present' }, @{ Ensure = 'Absent' }
+    ) {
+        foreach ($step in "$Ensure Test", "$Ensure Set", "$Ensure Test again") {
+            $steps[$step].Threw | Should -BeNullOrEmpty -Because $step
+        }
+        $steps["$Ensure Test"].Output | Should -Be $false
+        $steps["$Ensure Test again"].Output | Should -Be $true
+    }
+
+    It 'Present gives the adapter the address, Absent takes it away, one netsh each' {
+        $steps.before['match'] | Should -Be '10.20.30.40/24'
+        $steps['Present addresses']['match'] | Should -Be $static
+        $steps['Absent addresses'].Keys | Should -Not -Contain 'match'
+        $netsh.Count | Should -Be 2
     }
 }
