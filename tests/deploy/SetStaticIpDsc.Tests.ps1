@@ -212,6 +212,13 @@ Describe 'DSC''s Test -> Set -> Test with the tool under Wine, on a machine with
             $steps["$ensure addresses"] = Get-MachineState -Machine $machine -What addresses
         }
         $netsh = Get-NetshRuns -Machine $machine
+
+        # The arguments as a Windows program's C run-time reads them: the
+        # tool's stand-in records them, a log path with a space among them.
+        $record = Join-Path $TestDrive 'standin.log'
+        Set-RecipeExe -Machine $machine -Path $exe -Exe $build.standins['2.1.0'] -Environment @{
+            DEPLOY_TEST_LOG = 'Z:' + $record.Replace('/', '\') }
+        $spaced = Invoke-Block SetScript @{ Ensure = 'Absent' } -SystemRoot 'C:\Win dows'
     }
     AfterAll { if ($machine) { Remove-WineMachine -Machine $machine } }
 
@@ -230,5 +237,10 @@ Describe 'DSC''s Test -> Set -> Test with the tool under Wine, on a machine with
         $steps['Present addresses']['match'] | Should -Be $static
         $steps['Absent addresses'].Keys | Should -Not -Contain 'match'
         $netsh.Count | Should -Be 2
+    }
+
+    It 'hands the tool its arguments as 5.1 does, a log path with a space as one' {
+        $spaced.Threw | Should -BeNullOrEmpty
+        Get-Content -LiteralPath $record | Should -Be 'run 2.1.0 <--undo> <--log> <C:\Win dows\Logs\set-static-ip.log>'
     }
 }
