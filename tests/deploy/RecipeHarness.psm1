@@ -21,6 +21,10 @@
 #                       NotSigned, no signer)
 #         Directory     the folder the recipe's copy runs from ($PSScriptRoot;
 #                       an Intune package's folder); default, one of its own
+#         Edit          the recipe's edit lines as an administrator sets
+#                       them: @{ thumbprints = "@('...')" } gives the
+#                       script's one top-level assignment of $thumbprints
+#                       that right-hand side
 #         Environment   more environment variables (SystemRoot is C:\windows
 #                       unless given, so that the recipes' log paths are
 #                       Windows paths inside the machine's Wine prefix)
@@ -182,8 +186,10 @@ function Read-VersionResource {
     $top = & $node $at
     if ($top.Key -ne 'VS_VERSION_INFO') { return $none }
     $flags = 0
-    if ($top.ValueLength -ge 52 -and (& $u32 $top.ValueAt) -eq 0xFEEF04BD) {
-        $flags = (& $u32 ($top.ValueAt + 44)) -band (& $u32 ($top.ValueAt + 40))
+    # VS_FIXEDFILEINFO (its signature 0xFEEF04BD, unsigned): dwFileFlagsMask
+    # at 24, dwFileFlags at 28.
+    if ($top.ValueLength -ge 52 -and (& $u32 $top.ValueAt) -eq 4277077181) {
+        $flags = (& $u32 ($top.ValueAt + 28)) -band (& $u32 ($top.ValueAt + 24))
     }
     $strings = @{}
     $translation = $null
@@ -250,9 +256,9 @@ Update-TypeData -TypeName System.IO.FileInfo -MemberName VersionInfo -MemberType
 '@ + "`nfunction global:Read-VersionResource {`n$((Get-Command Read-VersionResource).Definition)`n}`n"
 
 function Copy-Recipe {
-    # The recipe's copy that runs: the stand-ins first, and the Program Files
-    # statement stood in for. Returns its path.
-    param([string]$Recipe, [string]$ProgramFiles, [string]$Directory, [string]$StandInsPath)
+    # The recipe's copy that runs: the stand-ins first, the Program Files
+    # statement stood in for, the edits made. Returns its path.
+    param([string]$Recipe, [string]$ProgramFiles, [string]$Directory, [string]$StandInsPath, [hashtable]$Edit)
     $tokens = $null; $errors = $null
     $ast = [System.Management.Automation.Language.Parser]::ParseFile((Resolve-Path $Recipe), [ref]$tokens, [ref]$errors)
     if ($errors) { throw "$Recipe does not parse: $($errors -join '; ')" }
@@ -261,12 +267,24 @@ function Copy-Recipe {
                 $a -is [System.Management.Automation.Language.AssignmentStatementAst] -and $a.Extent.Text -eq $ProgramFilesStatement
             }, $true))
     if ($found.Count -ne 1) { throw "$Recipe finds Program Files by the shared statement $($found.Count) times, not once" }
-    $text = $ast.Extent.Text
-    $statement = $found[0].Extent
-    $text = $text.Substring(0, $statement.StartOffset) + "`$programFiles = '$($ProgramFiles -replace "'", "''")'" + $text.Substring($statement.EndOffset)
+    $changes = @(@{ Start = $found[0].Extent.StartOffset; End = $found[0].Extent.EndOffset
+            Text = "`$programFiles = '$($ProgramFiles -replace "'", "''")'" })
+    foreach ($name in @(if ($Edit) { $Edit.Keys })) {
+        # An edit line: the script's own assignment of $name, outside any block.
+        $lines = @($ast.EndBlock.Statements | Where-Object {
+                $_ -is [System.Management.Automation.Language.AssignmentStatementAst] -and
+                $_.Left -is [System.Management.Automation.Language.VariableExpressionAst] -and
+                $_.Left.VariablePath.UserPath -eq $name })
+        if ($lines.Count -ne 1) { throw "$Recipe sets `$$name $($lines.Count) times at its top level, not once" }
+        $changes += @{ Start = $lines[0].Right.Extent.StartOffset; End = $lines[0].Right.Extent.EndOffset; Text = $Edit[$name] }
+    }
     # Before the first statement, after any param block (so that it still binds).
     $at = if ($ast.ParamBlock) { $ast.ParamBlock.Extent.EndOffset } else { 0 }
-    $text = $text.Substring(0, $at) + "`n. '$($StandInsPath -replace "'", "''")'`n" + $text.Substring($at)
+    $changes += @{ Start = $at; End = $at; Text = "`n. '$($StandInsPath -replace "'", "''")'`n" }
+    $text = $ast.Extent.Text
+    foreach ($change in $changes | Sort-Object { $_.Start } -Descending) {
+        $text = $text.Substring(0, $change.Start) + $change.Text + $text.Substring($change.End)
+    }
     $copy = Join-Path $Directory (Split-Path -Leaf $Recipe)
     [IO.File]::WriteAllText($copy, $text)
     $copy
@@ -293,7 +311,7 @@ function Invoke-Recipe {
         $standInsFile = Join-Path $folder 'standins.ps1'
         [IO.File]::WriteAllText($standInsFile, $StandInsCode)
         $directory = if ($one['Directory']) { $one['Directory'] } else { $folder }
-        $copy = Copy-Recipe -Recipe $one.Recipe -ProgramFiles $one.ProgramFiles -Directory $directory -StandInsPath $standInsFile
+        $copy = Copy-Recipe -Recipe $one.Recipe -ProgramFiles $one.ProgramFiles -Directory $directory -StandInsPath $standInsFile -Edit $one['Edit']
         $environment = @{
             SystemRoot = 'C:\windows'
             RECIPE_HARNESS_ASKED = (Join-Path $folder 'asked.jsonl')
