@@ -12,95 +12,12 @@
 # the version guard run with the tool's stand-in (tool_standin.cpp).
 
 BeforeDiscovery {
-    # The install, then everything as Intune runs it, then the uninstall.
-    # Expect: per machine, the status, whether Intune's app rule detects it
-    # (app detection only) and what the last line says (the one line the
-    # Remediations portal shows).
-    $steps = @(
-        @{ Step = 'the app detection before the install'; Recipe = 'intune-app-detect.ps1'
-            Expect = @{ Adapter = @{ Status = 1; Detected = $false }; NoAdapter = @{ Status = 1; Detected = $false } } }
-        @{ Step = 'the install'; Recipe = 'intune-install.ps1'
-            Expect = @{ Adapter = @{ Status = 0; Last = 'set-static-ip: * installed as *' }; NoAdapter = @{ Status = 0; Last = 'set-static-ip: * installed as *' } } }
-        @{ Step = 'the app detection after the install'; Recipe = 'intune-app-detect.ps1'
-            Expect = @{ Adapter = @{ Status = 0; Detected = $true }; NoAdapter = @{ Status = 0; Detected = $true } } }
-        @{ Step = 'the Remediations detection'; Recipe = 'intune-detect.ps1'
-            Expect = @{
-                Adapter = @{ Status = 1; Last = 'set-static-ip --check: status 1: a run would change 1 of 1 matching adapter*' }
-                NoAdapter = @{ Status = 0; Last = 'set-static-ip --check: status 0: nothing to do: no adapter matches*' } } }
-        @{ Step = 'the remediation'; Recipe = 'intune-remediate.ps1'
-            Expect = @{
-                Adapter = @{ Status = 0; Last = 'set-static-ip --if-needed: status 0: changed 1 adapter(s): netsh interface ipv4 set address name="match" static *' }
-                NoAdapter = @{ Status = 0; Last = 'set-static-ip --if-needed: status 0: no adapter needed a change' } } }
-        @{ Step = 'the Remediations detection after the remediation'; Recipe = 'intune-detect.ps1'
-            Expect = @{
-                Adapter = @{ Status = 0; Last = 'set-static-ip --check: status 0: nothing to do: 1 matching adapter as a run leaves it*' }
-                NoAdapter = @{ Status = 0; Last = 'set-static-ip --check: status 0: nothing to do: no adapter matches*' } } }
-        @{ Step = 'the uninstall'; Recipe = 'intune-uninstall.ps1'
-            Expect = @{ Adapter = @{ Status = 0; Last = 'set-static-ip: undone; * removed' }; NoAdapter = @{ Status = 0; Last = 'set-static-ip: undone; * removed' } } }
-        @{ Step = 'the app detection after the uninstall'; Recipe = 'intune-app-detect.ps1'
-            Expect = @{ Adapter = @{ Status = 1; Detected = $false }; NoAdapter = @{ Status = 1; Detected = $false } } }
-        @{ Step = 'the Remediations detection after the uninstall'; Recipe = 'intune-detect.ps1'
-            Expect = @{ Adapter = @{ Status = 1; Last = 'set-static-ip: * is not there' }; NoAdapter = @{ Status = 1; Last = 'set-static-ip: * is not there' } } }
-    )
-    # The stand-in writes "tool output" (or Out) on standard output and, for
-    # any status but 0, "tool error" on standard error, as the real tool
-    # writes its reasons there.
-    $long = 'x' * 3000
-    $statusRows = @(
-        @{ Recipe = 'intune-detect.ps1'; Tool = 0; Status = 0; Runs = @('<--check>'); Last = 'set-static-ip --check: status 0: tool output' }
-        @{ Recipe = 'intune-detect.ps1'; Tool = 1; Status = 1; Runs = @('<--check>'); Last = 'set-static-ip --check: status 1: tool output' }
-        @{ Recipe = 'intune-detect.ps1'; Tool = 101; Status = 1; Runs = @('<--check>'); Last = 'set-static-ip --check: status 101: tool error' }
-        @{ Recipe = 'intune-detect.ps1'; Tool = 160; Status = 1; Runs = @('<--check>'); Last = 'set-static-ip --check: status 160: tool error' }
-        @{ Recipe = 'intune-detect.ps1'; Tool = 0; Status = 0; Runs = @('<--check>'); Out = $long; Last = ("set-static-ip --check: status 0: $long").Substring(0, 2045) + '...' }
-        @{ Recipe = 'intune-remediate.ps1'; Tool = 0; Status = 0; Runs = @('<--if-needed> <--log> <C:\Windows Dir\Logs\set-static-ip.log>'); Last = 'set-static-ip --if-needed: status 0: changed 1 adapter(s): tool output' }
-        @{ Recipe = 'intune-remediate.ps1'; Tool = 1; Status = 1; Runs = @('<--if-needed> <--log> <C:\Windows Dir\Logs\set-static-ip.log>'); Last = 'set-static-ip --if-needed: status 1: tool error' }
-        @{ Recipe = 'intune-remediate.ps1'; Tool = 101; Status = 101; Runs = @('<--if-needed> <--log> <C:\Windows Dir\Logs\set-static-ip.log>'); Last = 'set-static-ip --if-needed: status 101: tool error' }
-        @{ Recipe = 'intune-remediate.ps1'; Tool = 160; Status = 160; Runs = @('<--if-needed> <--log> <C:\Windows Dir\Logs\set-static-ip.log>'); Last = 'set-static-ip --if-needed: status 160: tool error' }
-        @{ Recipe = 'intune-uninstall.ps1'; Tool = 0; Status = 0; Runs = @('<--undo> <--log> <C:\Windows Dir\Logs\set-static-ip.log>', '<--check> <--undo>'); Removed = $true }
-        @{ Recipe = 'intune-uninstall.ps1'; Tool = 1; Status = 1; Runs = @('<--undo> <--log> <C:\Windows Dir\Logs\set-static-ip.log>'); Removed = $false }
-        @{ Recipe = 'intune-uninstall.ps1'; Tool = 101; Status = 101; Runs = @('<--undo> <--log> <C:\Windows Dir\Logs\set-static-ip.log>'); Removed = $false }
-        @{ Recipe = 'intune-uninstall.ps1'; Tool = 160; Status = 160; Runs = @('<--undo> <--log> <C:\Windows Dir\Logs\set-static-ip.log>'); Removed = $false }
-    )
-    for ($i = 0; $i -lt $statusRows.Count; $i++) { $statusRows[$i].Index = $i }
-
-    # Missing, each version resource the guard must tell apart, and the
-    # pre-release with and without the opt-in.
-    $cases = @(
-        @{ Case = 'missing'; Standin = $null; Accepted = $false; Says = '*is not there' }
-        @{ Case = '1.0.0'; Standin = '1.0.0'; Accepted = $false; Says = "*version '1.0.0'; * needs 2.1.0 or later" }
-        @{ Case = '2.0.0'; Standin = '2.0.0'; Accepted = $false; Says = "*version '2.0.0'; * needs 2.1.0 or later" }
-        @{ Case = '2.1.0'; Standin = '2.1.0'; Accepted = $true }
-        @{ Case = '10.0.0'; Standin = '10.0.0'; Accepted = $true }
-        @{ Case = 'unreadable'; Standin = 'none'; Accepted = $false; Says = "*version ''; * needs 2.1.0 or later" }
-        @{ Case = 'a pre-release'; Standin = '2.2.0-pre'; Accepted = $false; Says = '*2.2.0 is a pre-release; -AllowPreRelease *' }
-        @{ Case = 'a pre-release with -AllowPreRelease'; Standin = '2.2.0-pre'; Allow = $true; Accepted = $true }
-    )
-    $guardRows = foreach ($recipe in 'intune-install.ps1', 'intune-app-detect.ps1', 'intune-detect.ps1', 'intune-remediate.ps1', 'intune-uninstall.ps1') {
-        foreach ($case in $cases) { @{ Recipe = $recipe } + $case }
-    }
-    $guardRows = @($guardRows)
-    for ($i = 0; $i -lt $guardRows.Count; $i++) { $guardRows[$i].Index = $i }
-
-    $signatureRows = @(
-        @{ Case = 'valid, the current thumbprint'; Signature = @{ Status = 'Valid'; Thumbprint = '0123456789ABCDEF0123456789ABCDEF01234567' }; Installed = $true }
-        @{ Case = 'valid, the successor''s thumbprint (in lower case)'; Signature = @{ Status = 'Valid'; Thumbprint = '89abcdef0123456789abcdef0123456789abcdef' }; Installed = $true }
-        @{ Case = 'valid, a thumbprint not listed'; Signature = @{ Status = 'Valid'; Thumbprint = 'FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF' }; Installed = $false }
-        @{ Case = 'not signed'; Signature = @{ Status = 'NotSigned' }; Installed = $false }
-        @{ Case = 'changed since signed, by a listed signer'; Signature = @{ Status = 'HashMismatch'; Thumbprint = '0123456789ABCDEF0123456789ABCDEF01234567' }; Installed = $false }
-        @{ Case = 'a chain Windows rejects, by a listed signer'; Signature = @{ Status = 'NotTrusted'; Thumbprint = '0123456789ABCDEF0123456789ABCDEF01234567' }; Installed = $false }
-    )
-    for ($i = 0; $i -lt $signatureRows.Count; $i++) { $signatureRows[$i].Index = $i }
-
-    $processRows = @(
-        @{ Case = 'the app detection, installed'; Recipe = 'intune-app-detect.ps1'; Standin = '10.0.0'; Status = 0; Detected = $true }
-        @{ Case = 'the app detection, nothing installed'; Recipe = 'intune-app-detect.ps1'; Standin = $null; Status = 1; Detected = $false }
-        @{ Case = 'the Remediations detection, nothing to do'; Recipe = 'intune-detect.ps1'; Standin = '10.0.0'; Status = 0; Detected = $true }
-    )
-    for ($i = 0; $i -lt $processRows.Count; $i++) { $processRows[$i].Index = $i }
+    . (Join-Path $PSScriptRoot 'IntuneCases.ps1')
 }
 
 BeforeAll {
     Import-Module (Join-Path $PSScriptRoot 'RecipeHarness.psm1') -Force
+    . (Join-Path $PSScriptRoot 'IntuneCases.ps1')
     $build = Get-HarnessBuild
     $deploy = Join-Path $PSScriptRoot '../../deploy'
     $thumbprint = '0123456789ABCDEF0123456789ABCDEF01234567'
@@ -113,35 +30,89 @@ BeforeAll {
     function Test-Detected($Result) { $Result.Status -eq 0 -and ($Result.Output -join '').Trim() -ne '' }
     function ConvertTo-WinePath([string]$Path) { 'Z:' + $Path.Replace('/', '\') }
     function Get-StandInRuns([string]$Log) { if (Test-Path -LiteralPath $Log) { @(Get-Content -LiteralPath $Log) } else { @() } }
-    # One machine without adapters runs every stand-in (a machine costs a
-    # Wine prefix and a wineserver).
-    $standInMachine = New-WineMachine -Kind NoNetwork
+    # Every run but the few of a process of their own goes in one batch, one
+    # pwsh: the two sequences (their steps in order, each on its machine),
+    # then the tables, whose stand-ins run on the machine without the adapter.
+    $machines = @{ Adapter = New-WineMachine -Kind Adapter; NoAdapter = New-WineMachine -Kind NoAdapter }
+    # A build of a commit that is no release is a pre-release: the recipes
+    # then take it only when told to.
+    $allow = @(if ((Read-VersionResource -Path $build.tool).IsPreRelease) { '-AllowPreRelease' })
+    $batch = [Collections.Generic.List[hashtable]]::new()
+    $parts = [ordered]@{}
+    foreach ($kind in $machines.Keys) {
+        $programFiles = Join-Path $TestDrive "$kind/Program Files"
+        $package = Join-Path $TestDrive "$kind/package"
+        Set-RecipeExe -Machine $machines[$kind] -Path (Join-Path $package 'set-static-ip.exe') -Exe $build.tool
+        $parts["loop-$kind"] = @($steps | ForEach-Object {
+                @{ Recipe = Join-Path $deploy $_.Recipe; ProgramFiles = $programFiles; ArgumentList = $allow
+                    Directory = if ($_.Recipe -eq 'intune-install.ps1') { $package } else { $null }
+                    Signature = $signed; Edit = if ($_.Recipe -eq 'intune-install.ps1') { @{ thumbprints = $thumbprintsLine } } else { $null } }
+            })
+    }
+    $parts.Status = @(foreach ($row in $statusRows) {
+            $root = Join-Path $TestDrive "status-$($row.Index)"
+            $environment = @{ DEPLOY_TEST_STATUS = "$($row.Tool)"; DEPLOY_TEST_OUTPUT = 'tool output'
+                DEPLOY_TEST_LOG = ConvertTo-WinePath (Join-Path $root 'tool.log') }
+            if ($row.ContainsKey('Out')) { $environment.DEPLOY_TEST_OUTPUT = $row.Out }
+            if ($row.Tool -ne 0) { $environment.DEPLOY_TEST_ERROR = 'tool error' }
+            Set-RecipeExe -Machine $machines.NoAdapter -Path (Join-Path $root 'Program Files/set-static-ip/set-static-ip.exe') -Exe $build.standins['10.0.0'] -Environment $environment
+            # A log path with a space: 5.1's way of passing arguments must keep it one.
+            @{ Recipe = Join-Path $deploy $row.Recipe; ProgramFiles = Join-Path $root 'Program Files'; Environment = @{ SystemRoot = 'C:\Windows Dir' } }
+        })
+    $parts.Guard = @(foreach ($row in $guardRows) {
+            $root = Join-Path $TestDrive "guard-$($row.Index)"
+            $programFiles = Join-Path $root 'Program Files'
+            # The install takes the exe from its package; the others find it installed.
+            $exe = if ($row.Recipe -eq 'intune-install.ps1') { Join-Path $root 'package/set-static-ip.exe' }
+                   else { Join-Path $programFiles 'set-static-ip/set-static-ip.exe' }
+            New-Item -ItemType Directory -Force (Join-Path $root 'package') | Out-Null
+            if ($row.Standin) {
+                Set-RecipeExe -Machine $machines.NoAdapter -Path $exe -Exe $build.standins[$row.Standin] -Environment @{
+                    DEPLOY_TEST_LOG = ConvertTo-WinePath (Join-Path $root 'tool.log') }
+            }
+            @{ Recipe = Join-Path $deploy $row.Recipe; ProgramFiles = $programFiles; Directory = Join-Path $root 'package'
+                ArgumentList = @(if ($row['Allow']) { '-AllowPreRelease' }); Signature = $signed
+                Edit = if ($row.Recipe -eq 'intune-install.ps1') { @{ thumbprints = $thumbprintsLine } } else { $null } }
+        })
+    $parts.Signature = @(foreach ($row in $signatureRows) {
+            $root = Join-Path $TestDrive "signature-$($row.Index)"
+            New-Item -ItemType Directory -Force "$root/package", "$root/Program Files/set-static-ip" | Out-Null
+            Copy-Item $build.standins['10.0.0'] "$root/package/set-static-ip.exe"
+            # An older install, which a refusal keeps.
+            Copy-Item $build.standins['2.1.0'] "$root/Program Files/set-static-ip/set-static-ip.exe"
+            @{ Recipe = Join-Path $deploy 'intune-install.ps1'; ProgramFiles = "$root/Program Files"; Directory = "$root/package"
+                Signature = $row.Signature; Edit = @{ thumbprints = $thumbprintsLine } }
+        })
+    foreach ($part in $parts.Values) { $batch.AddRange([hashtable[]]$part) }
+    $ran = @(Invoke-Recipe -Isolation Runspace -Run $batch.ToArray())
+    $at = 0
+    $byPart = @{}
+    foreach ($name in $parts.Keys) {
+        $byPart[$name] = @($ran[$at..($at + $parts[$name].Count - 1)])
+        $at += $parts[$name].Count
+    }
+    $loopResults = @{}; $loopAddresses = @{}; $loopNetsh = @{}
+    foreach ($kind in $machines.Keys) {
+        $loopResults[$kind] = @{}
+        for ($i = 0; $i -lt $steps.Count; $i++) { $loopResults[$kind][$steps[$i].Step] = $byPart["loop-$kind"][$i] }
+        $loopAddresses[$kind] = Get-MachineState -Machine $machines[$kind]
+        $loopNetsh[$kind] = Get-NetshRuns -Machine $machines[$kind]
+    }
+    $tableResults = @{ Status = $byPart.Status; Guard = $byPart.Guard; Signature = $byPart.Signature }
 }
-AfterAll { Remove-WineMachine $standInMachine }
+AfterAll { foreach ($machine in $machines.Values) { Remove-WineMachine $machine } }
 
 Describe 'The Intune app and the Remediations pair with the real tool, on a machine <Kind>' -ForEach @(
     @{ Kind = 'Adapter'; Steps = $steps }
     @{ Kind = 'NoAdapter'; Steps = $steps }
 ) {
     BeforeAll {
-        $machine = New-WineMachine -Kind $Kind
+        $machine = $machines[$Kind]
+        $results = $loopResults[$Kind]
+        $addresses = $loopAddresses[$Kind]
+        $netsh = $loopNetsh[$Kind]
         $programFiles = Join-Path $TestDrive "$Kind/Program Files"
-        $package = Join-Path $TestDrive "$Kind/package"
-        Set-RecipeExe -Machine $machine -Path (Join-Path $package 'set-static-ip.exe') -Exe $build.tool
-        # A build of a commit that is no release is a pre-release: the
-        # recipes then take it only when told to.
-        $allow = @(if ((Read-VersionResource -Path $build.tool).IsPreRelease) { '-AllowPreRelease' })
-        $results = @{}
-        $ran = Invoke-Recipe -Isolation Runspace -Run @($Steps | ForEach-Object {
-                @{ Recipe = Join-Path $deploy $_.Recipe; ProgramFiles = $programFiles; ArgumentList = $allow
-                    Directory = if ($_.Recipe -eq 'intune-install.ps1') { $package } else { $null }
-                    Signature = $signed; Edit = if ($_.Recipe -eq 'intune-install.ps1') { @{ thumbprints = $thumbprintsLine } } else { $null } }
-            })
-        for ($i = 0; $i -lt $Steps.Count; $i++) { $results[$Steps[$i].Step] = $ran[$i] }
-        $addresses = Get-MachineState -Machine $machine
-        $netsh = Get-NetshRuns -Machine $machine
     }
-    AfterAll { Remove-WineMachine $machine }
 
     It '<Step>' -ForEach $Steps {
         $result = $results[$Step]
@@ -166,20 +137,7 @@ Describe 'The Intune app and the Remediations pair with the real tool, on a mach
 }
 
 Describe 'Each recipe over the tool''s statuses' -ForEach @(@{ Rows = $statusRows }) {
-    BeforeAll {
-        $machine = $standInMachine
-        $runs = foreach ($row in $Rows) {
-            $root = Join-Path $TestDrive "status-$($row.Index)"
-            $environment = @{ DEPLOY_TEST_STATUS = "$($row.Tool)"; DEPLOY_TEST_OUTPUT = 'tool output'
-                DEPLOY_TEST_LOG = ConvertTo-WinePath (Join-Path $root 'tool.log') }
-            if ($row.ContainsKey('Out')) { $environment.DEPLOY_TEST_OUTPUT = $row.Out }
-            if ($row.Tool -ne 0) { $environment.DEPLOY_TEST_ERROR = 'tool error' }
-            Set-RecipeExe -Machine $machine -Path (Join-Path $root 'Program Files/set-static-ip/set-static-ip.exe') -Exe $build.standins['10.0.0'] -Environment $environment
-            # A log path with a space: 5.1's way of passing arguments must keep it one.
-            @{ Recipe = Join-Path $deploy $row.Recipe; ProgramFiles = Join-Path $root 'Program Files'; Environment = @{ SystemRoot = 'C:\Windows Dir' } }
-        }
-        $results = Invoke-Recipe -Isolation Runspace -Run @($runs)
-    }
+    BeforeAll { $results = $tableResults.Status }
     It '<Recipe> when the tool exits <Tool>' -ForEach $Rows {
         $result = $results[$Index]
         $root = Join-Path $TestDrive "status-$Index"
@@ -193,25 +151,7 @@ Describe 'Each recipe over the tool''s statuses' -ForEach @(@{ Rows = $statusRow
 }
 
 Describe 'The version guard of each recipe' -ForEach @(@{ Rows = $guardRows }) {
-    BeforeAll {
-        $machine = $standInMachine
-        $runs = foreach ($row in $Rows) {
-            $root = Join-Path $TestDrive "guard-$($row.Index)"
-            $programFiles = Join-Path $root 'Program Files'
-            # The install takes the exe from its package; the others find it installed.
-            $exe = if ($row.Recipe -eq 'intune-install.ps1') { Join-Path $root 'package/set-static-ip.exe' }
-                   else { Join-Path $programFiles 'set-static-ip/set-static-ip.exe' }
-            New-Item -ItemType Directory -Force (Join-Path $root 'package') | Out-Null
-            if ($row.Standin) {
-                Set-RecipeExe -Machine $machine -Path $exe -Exe $build.standins[$row.Standin] -Environment @{
-                    DEPLOY_TEST_LOG = ConvertTo-WinePath (Join-Path $root 'tool.log') }
-            }
-            @{ Recipe = Join-Path $deploy $row.Recipe; ProgramFiles = $programFiles; Directory = Join-Path $root 'package'
-                ArgumentList = @(if ($row['Allow']) { '-AllowPreRelease' }); Signature = $signed
-                Edit = if ($row.Recipe -eq 'intune-install.ps1') { @{ thumbprints = $thumbprintsLine } } else { $null } }
-        }
-        $results = Invoke-Recipe -Isolation Runspace -Run @($runs)
-    }
+    BeforeAll { $results = $tableResults.Guard }
     It '<Recipe> with <Case>' -ForEach $Rows {
         $result = $results[$Index]
         $root = Join-Path $TestDrive "guard-$Index"
@@ -240,18 +180,7 @@ Describe 'The version guard of each recipe' -ForEach @(@{ Rows = $guardRows }) {
 }
 
 Describe 'The install''s signature check' -ForEach @(@{ Rows = $signatureRows }) {
-    BeforeAll {
-        $runs = foreach ($row in $Rows) {
-            $root = Join-Path $TestDrive "signature-$($row.Index)"
-            New-Item -ItemType Directory -Force "$root/package", "$root/Program Files/set-static-ip" | Out-Null
-            Copy-Item $build.standins['10.0.0'] "$root/package/set-static-ip.exe"
-            # An older install, which a refusal keeps.
-            Copy-Item $build.standins['2.1.0'] "$root/Program Files/set-static-ip/set-static-ip.exe"
-            @{ Recipe = Join-Path $deploy 'intune-install.ps1'; ProgramFiles = "$root/Program Files"; Directory = "$root/package"
-                Signature = $row.Signature; Edit = @{ thumbprints = $thumbprintsLine } }
-        }
-        $results = Invoke-Recipe -Isolation Runspace -Run @($runs)
-    }
+    BeforeAll { $results = $tableResults.Signature }
 
     It '<Case>' -ForEach $Rows {
         $result = $results[$Index]
@@ -279,7 +208,7 @@ Describe 'The install''s signature check' -ForEach @(@{ Rows = $signatureRows })
 
 Describe 'The detections as Intune starts them, each in a pwsh process of its own' -ForEach @(@{ Rows = $processRows }) {
     BeforeAll {
-        $machine = $standInMachine
+        $machine = $machines.NoAdapter
         $runs = foreach ($row in $Rows) {
             $programFiles = Join-Path $TestDrive "process-$($row.Index)/Program Files"
             New-Item -ItemType Directory -Force $programFiles | Out-Null

@@ -46,7 +46,10 @@
 #     VersionInfo       (Get-Item).VersionInfo of a file: FileVersion,
 #                       FileDescription and IsPreRelease read from the file's
 #                       real version resource by Read-VersionResource; for a
-#                       launcher of Set-RecipeExe, from the exe it starts.
+#                       launcher of Set-RecipeExe, from the exe it starts
+#                       (what the harness has read already is passed on by
+#                       the file's SHA-256, the rest read in the recipe's
+#                       process).
 #                       Recorded as @{ StandIn = 'VersionInfo'; Path }
 #     Program Files     the one statement every .ps1 recipe finds it with
 #                       ($ProgramFilesStatement), found with PowerShell's
@@ -250,10 +253,34 @@ function global:Get-AuthenticodeSignature {
 }
 Update-TypeData -TypeName System.IO.FileInfo -MemberName VersionInfo -MemberType ScriptProperty -Force -Value {
     RecipeHarness-Record @{ StandIn = 'VersionInfo'; Path = $this.FullName }
-    $info = Read-VersionResource -Path $this.FullName
+    # What the harness has read already, by the file's content (a recipe's
+    # own process would otherwise compile the reader anew each time).
+    $known = Get-Content -LiteralPath $env:RECIPE_HARNESS_VERSIONS -Raw | ConvertFrom-Json -AsHashtable
+    $hash = (Get-FileHash -LiteralPath $this.FullName -Algorithm SHA256).Hash
+    $info = if ($known.ContainsKey($hash)) { [pscustomobject]$known[$hash] } else { Read-VersionResource -Path $this.FullName }
     Add-Member -InputObject $info -NotePropertyName FileName -NotePropertyValue $this.FullName -PassThru
 }
 '@ + "`nfunction global:Read-VersionResource {`n$((Get-Command Read-VersionResource).Definition)`n}`n"
+
+# Read-VersionResource's answers by the SHA-256 of the file's content: the
+# build's binaries and every launcher Set-RecipeExe wrote.
+$KnownVersions = @{}
+$BuildVersionsRead = $false
+
+function Get-KnownVersions {
+    if (-not $script:BuildVersionsRead -and $env:SSIP_DEPLOY_BUILD) {
+        $script:BuildVersionsRead = $true
+        $build = Get-HarnessBuild
+        foreach ($file in @($build.tool) + @($build.standins.Values)) { Add-KnownVersion $file }
+    }
+    $KnownVersions
+}
+
+function Add-KnownVersion([string]$Path) {
+    $info = Read-VersionResource -Path $Path
+    $KnownVersions[(Get-FileHash -LiteralPath $Path -Algorithm SHA256).Hash] = @{
+        FileVersion = $info.FileVersion; FileDescription = $info.FileDescription; IsPreRelease = $info.IsPreRelease }
+}
 
 function Copy-Recipe {
     # The recipe's copy that runs: the stand-ins first, the Program Files
@@ -310,11 +337,13 @@ function Invoke-Recipe {
         $folder = New-RunFolder
         $standInsFile = Join-Path $folder 'standins.ps1'
         [IO.File]::WriteAllText($standInsFile, $StandInsCode)
+        Get-KnownVersions | ConvertTo-Json -Depth 3 | Set-Content -LiteralPath (Join-Path $folder 'versions.json')
         $directory = if ($one['Directory']) { $one['Directory'] } else { $folder }
         $copy = Copy-Recipe -Recipe $one.Recipe -ProgramFiles $one.ProgramFiles -Directory $directory -StandInsPath $standInsFile -Edit $one['Edit']
         $environment = @{
             SystemRoot = 'C:\windows'
             RECIPE_HARNESS_ASKED = (Join-Path $folder 'asked.jsonl')
+            RECIPE_HARNESS_VERSIONS = (Join-Path $folder 'versions.json')
             RECIPE_HARNESS_SIGNATURE = if ($one['Signature']) { $one['Signature'] | ConvertTo-Json -Compress } else { '' }
         }
         if ($one['Environment']) { foreach ($k in $one['Environment'].Keys) { $environment[$k] = $one['Environment'][$k] } }
@@ -434,6 +463,7 @@ function Set-RecipeExe {
     )
     [IO.File]::WriteAllText($Path, ($lines -join "`n") + "`n")
     & chmod +x $Path
+    Add-KnownVersion $Path
 }
 
 Export-ModuleMember -Function Invoke-Recipe, Read-VersionResource, New-WineMachine, Remove-WineMachine,
