@@ -13,14 +13,15 @@ BeforeAll {
 
 Describe 'Read-VersionResource' {
     It 'reads <Name> as FileVersion <Expected>' -ForEach @(
-        @{ Name = '1.0.0'; Expected = '1.0.0' }
-        @{ Name = '2.0.0'; Expected = '2.0.0' }
-        @{ Name = '10.0.0'; Expected = '10.0.0' }
-        @{ Name = 'none'; Expected = $null }
+        @{ Name = '1.0.0'; Expected = '1.0.0'; PreRelease = $false }
+        @{ Name = '2.0.0'; Expected = '2.0.0'; PreRelease = $false }
+        @{ Name = '10.0.0'; Expected = '10.0.0'; PreRelease = $false }
+        @{ Name = '2.2.0-pre'; Expected = '2.2.0'; PreRelease = $true }
+        @{ Name = 'none'; Expected = $null; PreRelease = $false }
     ) {
         $info = Read-VersionResource -Path $build.standins[$Name]
         $info.FileVersion | Should -Be $Expected
-        $info.IsPreRelease | Should -BeFalse
+        $info.IsPreRelease | Should -Be $PreRelease
     }
 
     It 'reads a pre-release build''s flag' {
