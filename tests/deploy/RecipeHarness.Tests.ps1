@@ -24,6 +24,12 @@ Describe 'Read-VersionResource' {
         $info.IsPreRelease | Should -Be $PreRelease
     }
 
+    It 'reads a pre-release build''s flag' {
+        $info = Read-VersionResource -Path $build.standins['2.2.0-pre']
+        $info.FileVersion | Should -Be '2.2.0'
+        $info.IsPreRelease | Should -BeTrue
+    }
+
     It 'reads the tool''s own FileVersion, description and pre-release flag' {
         $info = Read-VersionResource -Path $build.tool
         $info.FileVersion | Should -Match '^\d+\.\d+\.\d+'

@@ -21,6 +21,14 @@
 #                       NotSigned, no signer)
 #         Directory     the folder the recipe's copy runs from ($PSScriptRoot;
 #                       an Intune package's folder); default, one of its own
+#         Acl           what Get-Acl answers, by the file's or folder's name:
+#                       @{ Owner = '<SID>'; Rules = @('<SID>:<rights>[:<Allow|
+#                       Deny>[:<propagation>]]', ...) } (default: as Windows
+#                       permits a folder made in Program Files and its files)
+#         Tasks         the JSON file that keeps the tasks the ScheduledTasks
+#                       stand-ins register, shared by the runs that name it
+#         Fail          names of stand-ins that fail with an error, as a
+#                       cmdlet Windows refuses (e.g. 'Register-ScheduledTask')
 #         Edit          the recipe's edit lines as an administrator sets
 #                       them: @{ thumbprints = "@('...')" } gives the
 #                       script's one top-level assignment of $thumbprints
@@ -51,6 +59,13 @@
 #                       the file's SHA-256, the rest read in the recipe's
 #                       process).
 #                       Recorded as @{ StandIn = 'VersionInfo'; Path }
+#     Get-Acl, New-ScheduledTaskAction, -Trigger, -SettingsSet, -Principal,
+#     Register-, Get-, Unregister-ScheduledTask  (TaskStandIns.ps1) answer as
+#                       the run's Acl and Tasks say; asked is recorded as
+#                       @{ StandIn = '<name>'; Parameters = @{ ... } }
+#     the Windows folder  [Environment]::GetFolderPath('Windows'), where a
+#                       recipe asks it (at most once), becomes 'C:\windows',
+#                       whatever the run's environment says
 #     Program Files     the one statement every .ps1 recipe finds it with
 #                       ($ProgramFilesStatement), found with PowerShell's
 #                       parser exactly once, becomes $programFiles = '<the
@@ -85,6 +100,9 @@
 Set-StrictMode -Version 3.0
 $ErrorActionPreference = 'Stop'
 
+# [Environment]::GetFolderPath('Windows') asks the system, not the
+# environment; on Linux it answers ''.
+$WindowsFolderCall = "[Environment]::GetFolderPath('Windows')"
 $ProgramFilesStatement = "`$programFiles = [Microsoft.Win32.RegistryKey]::OpenBaseKey('LocalMachine', 'Registry64').OpenSubKey('SOFTWARE\Microsoft\Windows\CurrentVersion').GetValue('ProgramFilesDir')"
 # The pwsh that runs the tests (run_pester.sh names it): this process's own
 # path is that of the .NET host, not of PowerShell.
@@ -260,7 +278,8 @@ Update-TypeData -TypeName System.IO.FileInfo -MemberName VersionInfo -MemberType
     $info = if ($known.ContainsKey($hash)) { [pscustomobject]$known[$hash] } else { Read-VersionResource -Path $this.FullName }
     Add-Member -InputObject $info -NotePropertyName FileName -NotePropertyValue $this.FullName -PassThru
 }
-'@ + "`nfunction global:Read-VersionResource {`n$((Get-Command Read-VersionResource).Definition)`n}`n"
+'@ + "`nfunction global:Read-VersionResource {`n$((Get-Command Read-VersionResource).Definition)`n}`n" +
+    [IO.File]::ReadAllText((Join-Path $PSScriptRoot 'TaskStandIns.ps1'))
 
 # Read-VersionResource's answers by the SHA-256 of the file's content: the
 # build's binaries and every launcher Set-RecipeExe wrote.
@@ -285,7 +304,7 @@ function Add-KnownVersion([string]$Path) {
 function Copy-Recipe {
     # The recipe's copy that runs: the stand-ins first, the Program Files
     # statement stood in for, the edits made. Returns its path.
-    param([string]$Recipe, [string]$ProgramFiles, [string]$Directory, [string]$StandInsPath, [hashtable]$Edit)
+    param([string]$Recipe, [string]$ProgramFiles, [string]$Directory, [string]$StandInsPath, [hashtable]$Edit, [string]$WindowsFolder)
     $tokens = $null; $errors = $null
     $ast = [System.Management.Automation.Language.Parser]::ParseFile((Resolve-Path $Recipe), [ref]$tokens, [ref]$errors)
     if ($errors) { throw "$Recipe does not parse: $($errors -join '; ')" }
@@ -304,6 +323,13 @@ function Copy-Recipe {
                 $_.Left.VariablePath.UserPath -eq $name })
         if ($lines.Count -ne 1) { throw "$Recipe sets `$$name $($lines.Count) times at its top level, not once" }
         $changes += @{ Start = $lines[0].Right.Extent.StartOffset; End = $lines[0].Right.Extent.EndOffset; Text = $Edit[$name] }
+    }
+    # The Windows folder asked of the system (empty on Linux), where a recipe
+    # asks: the machine's, not the environment's.
+    $windowsAt = $ast.Extent.Text.IndexOf($WindowsFolderCall)
+    if ($windowsAt -ge 0) {
+        if ($ast.Extent.Text.IndexOf($WindowsFolderCall, $windowsAt + 1) -ge 0) { throw "$Recipe asks for the Windows folder more than once" }
+        $changes += @{ Start = $windowsAt; End = $windowsAt + $WindowsFolderCall.Length; Text = "'$($WindowsFolder -replace "'", "''")'" }
     }
     # Before the first statement, after any param block (so that it still binds).
     $at = if ($ast.ParamBlock) { $ast.ParamBlock.Extent.EndOffset } else { 0 }
@@ -339,14 +365,17 @@ function Invoke-Recipe {
         [IO.File]::WriteAllText($standInsFile, $StandInsCode)
         Get-KnownVersions | ConvertTo-Json -Depth 3 | Set-Content -LiteralPath (Join-Path $folder 'versions.json')
         $directory = if ($one['Directory']) { $one['Directory'] } else { $folder }
-        $copy = Copy-Recipe -Recipe $one.Recipe -ProgramFiles $one.ProgramFiles -Directory $directory -StandInsPath $standInsFile -Edit $one['Edit']
         $environment = @{
             SystemRoot = 'C:\windows'
             RECIPE_HARNESS_ASKED = (Join-Path $folder 'asked.jsonl')
             RECIPE_HARNESS_VERSIONS = (Join-Path $folder 'versions.json')
             RECIPE_HARNESS_SIGNATURE = if ($one['Signature']) { $one['Signature'] | ConvertTo-Json -Compress } else { '' }
+            RECIPE_HARNESS_ACL = if ($one['Acl']) { $one['Acl'] | ConvertTo-Json -Compress -Depth 4 } else { '' }
+            RECIPE_HARNESS_TASKS = if ($one['Tasks']) { $one['Tasks'] } else { Join-Path $folder 'tasks.json' }
+            RECIPE_HARNESS_FAIL = @($one['Fail']) -join ','
         }
         if ($one['Environment']) { foreach ($k in $one['Environment'].Keys) { $environment[$k] = $one['Environment'][$k] } }
+        $copy = Copy-Recipe -Recipe $one.Recipe -ProgramFiles $one.ProgramFiles -Directory $directory -StandInsPath $standInsFile -Edit $one['Edit'] -WindowsFolder 'C:\windows'
         @{ Copy = $copy; Folder = $folder; Arguments = @($one['ArgumentList'] | Where-Object { $null -ne $_ }); Environment = $environment; Given = $one }
     }
     $plan = @($plan)
