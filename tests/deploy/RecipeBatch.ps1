@@ -33,6 +33,9 @@ $body = {
             elseif ($_ -is [System.Management.Automation.WarningRecord]) { [Console]::Out.WriteLine("WARNING: $($_.Message)") }
             elseif ($_ -is [System.Management.Automation.InformationRecord]) { [Console]::Out.WriteLine("$($_.MessageData)") }
             elseif ($_ -is [System.Management.Automation.VerboseRecord] -or $_ -is [System.Management.Automation.DebugRecord]) { }
+            # A string as itself: the formatting that Out-String loads in a
+            # fresh runspace costs more than the rest of a run.
+            elseif ($_ -is [string]) { [Console]::Out.WriteLine($_) }
             else { $_ | Out-String -Stream | ForEach-Object { [Console]::Out.WriteLine($_) } }
         }
         if ($null -eq $global:LASTEXITCODE) { 0 } else { $global:LASTEXITCODE }

@@ -25,6 +25,18 @@
 #                       NotSigned, no signer)
 #         Directory     the folder the recipe's copy runs from ($PSScriptRoot;
 #                       an Intune package's folder); default, one of its own
+#         Acl           what Get-Acl answers, by the file's or folder's name:
+#                       @{ Owner = '<SID>'; Rules = @('<SID>:<rights>[:<Allow|
+#                       Deny>[:<propagation>]]', ...) } (default: as Windows
+#                       permits a folder made in Program Files and its files)
+#         Tasks         the JSON file that keeps the tasks the ScheduledTasks
+#                       stand-ins register, shared by the runs that name it
+#         Fail          names of stand-ins that fail with an error, as a
+#                       cmdlet Windows refuses (e.g. 'Register-ScheduledTask')
+#         Edit          the recipe's edit lines as an administrator sets
+#                       them: @{ thumbprints = "@('...')" } gives the
+#                       script's one top-level assignment of $thumbprints
+#                       that right-hand side
 #         Environment   more environment variables (SystemRoot is C:\windows
 #                       unless given, so that the recipes' log paths are
 #                       Windows paths inside the machine's Wine prefix)
@@ -49,8 +61,18 @@
 #     VersionInfo       (Get-Item).VersionInfo of a file: FileVersion,
 #                       FileDescription and IsPreRelease read from the file's
 #                       real version resource by Read-VersionResource; for a
-#                       launcher of Set-RecipeExe, from the exe it starts.
+#                       launcher of Set-RecipeExe, from the exe it starts
+#                       (what the harness has read already is passed on by
+#                       the file's SHA-256, the rest read in the recipe's
+#                       process).
 #                       Recorded as @{ StandIn = 'VersionInfo'; Path }
+#     Get-Acl, New-ScheduledTaskAction, -Trigger, -SettingsSet, -Principal,
+#     Register-, Get-, Unregister-ScheduledTask  (TaskStandIns.ps1) answer as
+#                       the run's Acl and Tasks say; asked is recorded as
+#                       @{ StandIn = '<name>'; Parameters = @{ ... } }
+#     the Windows folder  [Environment]::GetFolderPath('Windows'), where a
+#                       recipe asks it (at most once), becomes 'C:\windows',
+#                       whatever the run's environment says
 #     Program Files     the one statement every .ps1 recipe finds it with
 #                       ($ProgramFilesStatement), found with PowerShell's
 #                       parser exactly once, becomes $programFiles = '<the
@@ -85,6 +107,9 @@
 Set-StrictMode -Version 3.0
 $ErrorActionPreference = 'Stop'
 
+# [Environment]::GetFolderPath('Windows') asks the system, not the
+# environment; on Linux it answers ''.
+$WindowsFolderCall = "[Environment]::GetFolderPath('Windows')"
 $ProgramFilesStatement = "`$programFiles = [Microsoft.Win32.RegistryKey]::OpenBaseKey('LocalMachine', 'Registry64').OpenSubKey('SOFTWARE\Microsoft\Windows\CurrentVersion').GetValue('ProgramFilesDir')"
 # The pwsh that runs the tests (run_pester.sh names it): this process's own
 # path is that of the .NET host, not of PowerShell.
@@ -189,8 +214,9 @@ function Read-VersionResource {
     $top = & $node $at
     if ($top.Key -ne 'VS_VERSION_INFO') { return $none }
     $flags = 0
+    # VS_FIXEDFILEINFO (its signature 0xFEEF04BD, read unsigned):
+    # dwFileFlags (at 28) within dwFileFlagsMask (at 24).
     if ($top.ValueLength -ge 52 -and (& $u32 $top.ValueAt) -eq 0xFEEF04BDu) {
-        # dwFileFlags (at 28) within dwFileFlagsMask (at 24).
         $flags = (& $u32 ($top.ValueAt + 28)) -band (& $u32 ($top.ValueAt + 24))
     }
     $strings = @{}
@@ -254,15 +280,40 @@ function global:Get-AuthenticodeSignature {
 }
 Update-TypeData -TypeName System.IO.FileInfo -MemberName VersionInfo -MemberType ScriptProperty -Force -Value {
     RecipeHarness-Record @{ StandIn = 'VersionInfo'; Path = $this.FullName }
-    $info = Read-VersionResource -Path $this.FullName
+    # What the harness has read already, by the file's content (a recipe's
+    # own process would otherwise compile the reader anew each time).
+    $known = Get-Content -LiteralPath $env:RECIPE_HARNESS_VERSIONS -Raw | ConvertFrom-Json -AsHashtable
+    $hash = (Get-FileHash -LiteralPath $this.FullName -Algorithm SHA256).Hash
+    $info = if ($known.ContainsKey($hash)) { [pscustomobject]$known[$hash] } else { Read-VersionResource -Path $this.FullName }
     Add-Member -InputObject $info -NotePropertyName FileName -NotePropertyValue $this.FullName -PassThru
 }
-'@ + "`nif (-not (Test-Path Function:\Read-VersionResource)) {`nfunction global:Read-VersionResource {`n$((Get-Command Read-VersionResource).Definition)`n}`n}`n"
+'@ + "`nif (-not (Test-Path Function:\Read-VersionResource)) {`nfunction global:Read-VersionResource {`n$((Get-Command Read-VersionResource).Definition)`n}`n}`n" +
+    [IO.File]::ReadAllText((Join-Path $PSScriptRoot 'TaskStandIns.ps1'))
+
+# Read-VersionResource's answers by the SHA-256 of the file's content: the
+# build's binaries and every launcher Set-RecipeExe wrote.
+$KnownVersions = @{}
+$BuildVersionsRead = $false
+
+function Get-KnownVersions {
+    if (-not $script:BuildVersionsRead -and $env:SSIP_DEPLOY_BUILD) {
+        $script:BuildVersionsRead = $true
+        $build = Get-HarnessBuild
+        foreach ($file in @($build.tool) + @($build.standins.Values)) { Add-KnownVersion $file }
+    }
+    $KnownVersions
+}
+
+function Add-KnownVersion([string]$Path) {
+    $info = Read-VersionResource -Path $Path
+    $KnownVersions[(Get-FileHash -LiteralPath $Path -Algorithm SHA256).Hash] = @{
+        FileVersion = $info.FileVersion; FileDescription = $info.FileDescription; IsPreRelease = $info.IsPreRelease }
+}
 
 function Copy-Recipe {
-    # The recipe's copy that runs: the stand-ins first, and the Program Files
-    # statement stood in for. Returns its path.
-    param([string]$Recipe, [string]$ProgramFiles, [string]$Directory, [string]$StandInsPath)
+    # The recipe's copy that runs: the stand-ins first, the Program Files
+    # statement stood in for, the edits made. Returns its path.
+    param([string]$Recipe, [string]$ProgramFiles, [string]$Directory, [string]$StandInsPath, [hashtable]$Edit, [string]$WindowsFolder)
     $tokens = $null; $errors = $null
     $ast = [System.Management.Automation.Language.Parser]::ParseFile((Resolve-Path $Recipe), [ref]$tokens, [ref]$errors)
     if ($errors) { throw "$Recipe does not parse: $($errors -join '; ')" }
@@ -271,12 +322,31 @@ function Copy-Recipe {
                 $a -is [System.Management.Automation.Language.AssignmentStatementAst] -and $a.Extent.Text -eq $ProgramFilesStatement
             }, $true))
     if ($found.Count -ne 1) { throw "$Recipe finds Program Files by the shared statement $($found.Count) times, not once" }
-    $text = $ast.Extent.Text
-    $statement = $found[0].Extent
-    $text = $text.Substring(0, $statement.StartOffset) + "`$programFiles = '$($ProgramFiles -replace "'", "''")'" + $text.Substring($statement.EndOffset)
+    $changes = @(@{ Start = $found[0].Extent.StartOffset; End = $found[0].Extent.EndOffset
+            Text = "`$programFiles = '$($ProgramFiles -replace "'", "''")'" })
+    foreach ($name in @(if ($Edit) { $Edit.Keys })) {
+        # An edit line: the script's own assignment of $name, outside any block.
+        $lines = @($ast.EndBlock.Statements | Where-Object {
+                $_ -is [System.Management.Automation.Language.AssignmentStatementAst] -and
+                $_.Left -is [System.Management.Automation.Language.VariableExpressionAst] -and
+                $_.Left.VariablePath.UserPath -eq $name })
+        if ($lines.Count -ne 1) { throw "$Recipe sets `$$name $($lines.Count) times at its top level, not once" }
+        $changes += @{ Start = $lines[0].Right.Extent.StartOffset; End = $lines[0].Right.Extent.EndOffset; Text = $Edit[$name] }
+    }
+    # The Windows folder asked of the system (empty on Linux), where a recipe
+    # asks: the machine's, not the environment's.
+    $windowsAt = $ast.Extent.Text.IndexOf($WindowsFolderCall)
+    if ($windowsAt -ge 0) {
+        if ($ast.Extent.Text.IndexOf($WindowsFolderCall, $windowsAt + 1) -ge 0) { throw "$Recipe asks for the Windows folder more than once" }
+        $changes += @{ Start = $windowsAt; End = $windowsAt + $WindowsFolderCall.Length; Text = "'$($WindowsFolder -replace "'", "''")'" }
+    }
     # Before the first statement, after any param block (so that it still binds).
     $at = if ($ast.ParamBlock) { $ast.ParamBlock.Extent.EndOffset } else { 0 }
-    $text = $text.Substring(0, $at) + "`n. '$($StandInsPath -replace "'", "''")'`n" + $text.Substring($at)
+    $changes += @{ Start = $at; End = $at; Text = "`n. '$($StandInsPath -replace "'", "''")'`n" }
+    $text = $ast.Extent.Text
+    foreach ($change in $changes | Sort-Object { $_.Start } -Descending) {
+        $text = $text.Substring(0, $change.Start) + $change.Text + $text.Substring($change.End)
+    }
     $copy = Join-Path $Directory (Split-Path -Leaf $Recipe)
     [IO.File]::WriteAllText($copy, $text)
     $copy
@@ -311,18 +381,23 @@ function Invoke-Recipe {
         $folder = New-RunFolder
         $standInsFile = Join-Path $folder 'standins.ps1'
         [IO.File]::WriteAllText($standInsFile, $StandInsCode)
+        Get-KnownVersions | ConvertTo-Json -Depth 3 | Set-Content -LiteralPath (Join-Path $folder 'versions.json')
         $directory = if ($one['Directory']) { $one['Directory'] } else { $folder }
-        $copy = if ($one['Command']) {
-            Copy-Command -Command $one.Command -Directory $directory -StandInsPath $standInsFile
-        } else {
-            Copy-Recipe -Recipe $one.Recipe -ProgramFiles $one.ProgramFiles -Directory $directory -StandInsPath $standInsFile
-        }
         $environment = @{
             SystemRoot = 'C:\windows'
             RECIPE_HARNESS_ASKED = (Join-Path $folder 'asked.jsonl')
+            RECIPE_HARNESS_VERSIONS = (Join-Path $folder 'versions.json')
             RECIPE_HARNESS_SIGNATURE = if ($one['Signature']) { $one['Signature'] | ConvertTo-Json -Compress } else { '' }
+            RECIPE_HARNESS_ACL = if ($one['Acl']) { $one['Acl'] | ConvertTo-Json -Compress -Depth 4 } else { '' }
+            RECIPE_HARNESS_TASKS = if ($one['Tasks']) { $one['Tasks'] } else { Join-Path $folder 'tasks.json' }
+            RECIPE_HARNESS_FAIL = @($one['Fail']) -join ','
         }
         if ($one['Environment']) { foreach ($k in $one['Environment'].Keys) { $environment[$k] = $one['Environment'][$k] } }
+        $copy = if ($one['Command']) {
+            Copy-Command -Command $one.Command -Directory $directory -StandInsPath $standInsFile
+        } else {
+            Copy-Recipe -Recipe $one.Recipe -ProgramFiles $one.ProgramFiles -Directory $directory -StandInsPath $standInsFile -Edit $one['Edit'] -WindowsFolder 'C:\windows'
+        }
         @{ Copy = $copy; Folder = $folder; Arguments = @($one['ArgumentList'] | Where-Object { $null -ne $_ }); Environment = $environment; Given = $one }
     }
     $plan = @($plan)
@@ -439,6 +514,7 @@ function Set-RecipeExe {
     )
     [IO.File]::WriteAllText($Path, ($lines -join "`n") + "`n")
     & chmod +x $Path
+    Add-KnownVersion $Path
 }
 
 Export-ModuleMember -Function Invoke-Recipe, Read-VersionResource, New-WineMachine, Remove-WineMachine,
