@@ -97,11 +97,25 @@ class LogFile {
 // How long a log held by another process is waited for.
 inline constexpr unsigned log_retry_ms = 10000;
 
+// What became of the permissions of a log that was there, when they let
+// anyone in but SYSTEM, the Administrators and the tool's user (who may
+// then hold it open against the runs, or lock it). Both empty when they
+// did not.
+struct LogPermissions {
+    // Whom else they let in ("S-1-5-32-545, S-1-1-0", ...); empty when
+    // they could not be read (`problem` then says why).
+    std::string others;
+    // Why they were not made those of a new log; empty when they were.
+    std::string problem;
+};
+
 // What became of opening a log file.
 struct LogOpening {
     enum class Kind {
         opened,
         failed,         // description: the system's words
+        held,           // another process held it for all of log_retry_ms; description: the
+                        // system's words
         reparse_point,  // a symbolic link, a junction or another reparse point
         not_a_file,     // description: what it is instead (a directory, a device, ...)
         not_a_path,     // made absolute, no path to a file; description: log_path_problem()
@@ -110,6 +124,7 @@ struct LogOpening {
     Kind kind = Kind::opened;
     std::string description;
     std::unique_ptr<LogFile> file;  // when opened
+    LogPermissions permissions;     // when opened or held
 };
 
 class Platform {
@@ -151,11 +166,13 @@ class Platform {
 
     // Opens the file at `path` (which log_path_problem() takes) for
     // appending, made when it is not there with permissions for SYSTEM, the
-    // Administrators and the tool's own user only; an existing file keeps
-    // its own. While another process holds the file in a way that keeps
-    // the tool out (a sharing or lock violation), the open and each append
-    // are tried again, for up to log_retry_ms. The file itself is opened, never what a reparse
-    // point at `path` or a link or junction along it leads to.
+    // Administrators and the tool's own user only; an existing file that
+    // lets anyone else in is given those permissions (also when it is
+    // held). While another process holds the file in a way that keeps the
+    // tool out (a sharing or lock violation), the open and each append are
+    // tried again, for up to log_retry_ms. The file itself is opened, never
+    // what a reparse point at `path` or a link or junction along it leads
+    // to.
     virtual LogOpening open_log(const std::string& path) = 0;
 
     // The time now, in UTC.

@@ -43,6 +43,17 @@
 //   back on DHCP "<name>": has ...; stores DHCP               (after its netsh)
 //   not back on DHCP "<name>": has ...; stores ...
 //
+// After the arguments, a log that another process held says so (the run's
+// record then goes to a file of its own beside it, own_record_path()):
+//
+//   log held: "<path>" is held by another process (<why>); this run's record is here
+//
+// and a log that was there and let anyone in but SYSTEM, the Administrators
+// and the tool's user, what became of that:
+//
+//   log permissions protected: they let in S-1-5-32-545; now SYSTEM, the Administrators and the tool's user alone
+//   log permissions not protected: they let in S-1-5-32-545; they cannot be changed: <why>
+//
 // A run that stopped says why ("stopped: <reason>") before its status.
 // Texts from outside (arguments, names, netsh's words) are shown with
 // control and format characters (U+202E and the like) as <U+XXXX>.
@@ -77,6 +88,11 @@ std::string iso_time(const UtcTime& time);
 // same computer, its process id and the millisecond it started in.
 std::string run_mark(std::uint32_t process_id, const UtcTime& start);
 
+// Where a run whose log is held by another process writes its record
+// instead: beside the log, named after the log, the run's start and its
+// mark ("C:\Windows\Logs\set-static-ip.log.20261216T234634Z-4711-052.log").
+std::string own_record_path(const std::string& log, const UtcTime& start, std::string_view mark);
+
 class RunLog {
   public:
     // Opens the log at `path` before anything is listed and appends the
@@ -85,7 +101,12 @@ class RunLog {
     // log_path_problem(), is refused before anything is opened; a link or
     // junction along the path, a reparse point and anything but a regular
     // file once opened) or its first lines cannot be appended: then nothing
-    // has been done.
+    // has been done. A log that another process holds past the bound does
+    // not stop the run: the record goes to own_record_path(), which standard
+    // error names, and says so ("log held: ..."); when that cannot be made
+    // either, the run stops. Permissions of a log that was there and let
+    // others in are recorded as protected, or why not (then on standard
+    // error too), and the run goes on.
     // `what` is what was asked, as the first line names it ("run", ...).
     RunLog(Platform& platform, const std::string& path, const std::vector<std::string>& args,
            std::string_view what);
@@ -121,6 +142,10 @@ class RunLog {
     bool netsh_ran() const { return netsh_ran_; }
 
   private:
+    // What became of the permissions of the log at `log` (a line, and on
+    // standard error when they could not be protected).
+    void note_permissions(Platform& platform, const std::string& log,
+                          const LogPermissions& permissions);
     // The parts on one line of the record, after the time, the computer and
     // the mark.
     void add_line(std::initializer_list<std::string_view> parts);

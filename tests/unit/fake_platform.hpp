@@ -52,10 +52,14 @@ class FakePlatform : public Platform {
     // with the built-in address and mask, or DHCP), changing nothing live.
     std::function<ChildResult(const std::string&, const std::string&)> on_run;
 
-    // What open_log() answers: a log whose appends are logged as
-    // "append <record>", or the failure given here.
+    // What the first open_log() answers: a log whose appends are logged as
+    // "append <record>", or the failure given here (held: the log is held
+    // by another process), with `log_permissions`; every later one answers
+    // as `later_log_opening` says.
     LogOpening::Kind log_opening = LogOpening::Kind::opened;
     std::string log_opening_description;
+    LogPermissions log_permissions;
+    LogOpening::Kind later_log_opening = LogOpening::Kind::opened;
     // Outcome of each append, in turn (nullopt: written); written once
     // exhausted.
     std::vector<std::optional<std::string>> append_results;
@@ -174,10 +178,15 @@ class FakePlatform : public Platform {
 
     LogOpening open_log(const std::string& path) override {
         log.push_back("open_log " + path);
-        if (log_opening != LogOpening::Kind::opened) {
-            return {log_opening, log_opening_description, nullptr};
+        const bool first = !opened_a_log_;
+        opened_a_log_ = true;
+        const LogOpening::Kind kind = first ? log_opening : later_log_opening;
+        if (kind != LogOpening::Kind::opened) {
+            return {kind, first ? log_opening_description : "(later)", nullptr,
+                    first ? log_permissions : LogPermissions{}};
         }
-        return {LogOpening::Kind::opened, {}, std::make_unique<File>(*this)};
+        return {LogOpening::Kind::opened, {}, std::make_unique<File>(*this),
+                first ? log_permissions : LogPermissions{}};
     }
 
     UtcTime utc_time() override { return time; }
@@ -194,6 +203,8 @@ class FakePlatform : public Platform {
     }
 
   private:
+    bool opened_a_log_ = false;
+
     void next_listing() {
         if (!listings.empty()) {
             adapters = listings.front();

@@ -476,6 +476,112 @@ TEST(LogOpening, AStartThatCannotBeAppendedStopsTheRunBeforeAnythingIsListed) {
     }
 }
 
+// ---- A log that another process holds, and one that lets others in ----------------
+
+const std::string held =
+    "The process cannot access the file because it is being used by another process. (Win32 "
+    "error 32)";
+
+// Whoever holds the log does not stop the run: the record goes to a file of
+// the run's own beside it, named after the log, the start and the mark.
+TEST(LogHeld, TheRunGoesOnWithItsRecordInAFileOfItsOwn) {
+    const std::string own = log_path + ".20261216T234634Z-4711-052.log";
+    FakePlatform platform;
+    platform.adapters = {adapter("Ethernet 2", target)};
+    platform.log_opening = LogOpening::Kind::held;
+    platform.log_opening_description = held;
+    EXPECT_EQ(run_tool(platform, {"--log", log_path}), 0);
+    const std::vector<std::string> events = platform.events();
+    ASSERT_GE(events.size(), 4u);
+    EXPECT_EQ(events[0], "open_log " + log_path);
+    EXPECT_EQ(events[1], "open_log " + own);
+    EXPECT_EQ(events[2], "stderr set-static-ip: the log \"" + log_path +
+                             "\" is held by another process: " + held +
+                             "; this run's record goes to \"" + own + "\"\n");
+    EXPECT_EQ(events[3], "append " + record({first_line("run"), built_in(),
+                                             "arguments: \"--log\" \"" + log_path + "\"",
+                                             "log held: \"" + log_path +
+                                                 "\" is held by another process (" + held +
+                                                 "); this run's record is here"}));
+    EXPECT_EQ(platform.entries_with_prefix("run ").size(), 1u);
+    EXPECT_EQ(platform.entries_with_prefix("stderr ").size(), 1u);
+    // The rest of the record goes there too.
+    EXPECT_THAT(events.back(), ::testing::EndsWith("\n" + prefix + "exit status 0\n"));
+    EXPECT_THAT(platform.entries_with_prefix("open_log "), ::testing::SizeIs(2));
+}
+
+// When the run's own record cannot be made either, nothing is done.
+TEST(LogHeld, WithoutARecordOfItsOwnEitherTheRunStopsFirst) {
+    FakePlatform platform;
+    platform.adapters = {adapter("Ethernet 2", target)};
+    platform.log_opening = LogOpening::Kind::held;
+    platform.log_opening_description = held;
+    platform.later_log_opening = LogOpening::Kind::failed;
+    EXPECT_EQ(run_tool(platform, {"--log=x.log"}), 101);
+    EXPECT_THAT(platform.events(),
+                ElementsAre("open_log x.log", "open_log x.log.20261216T234634Z-4711-052.log",
+                            "stderr set-static-ip: cannot open the log \"x.log\": " + held +
+                                "; nor this run's own record "
+                                "\"x.log.20261216T234634Z-4711-052.log\": (later)\n"));
+}
+
+TEST(OwnRecordPath, IsTheLogsWithTheStartInUtcAndTheMark) {
+    EXPECT_EQ(own_record_path("C:\\Logs\\ssip.log", {2027, 1, 2, 3, 4, 5, 6}, "8-006"),
+              "C:\\Logs\\ssip.log.20270102T030405Z-8-006.log");
+    EXPECT_EQ(own_record_path("ssip", {2026, 12, 16, 23, 46, 34, 52}, "4711-052"),
+              "ssip.20261216T234634Z-4711-052.log");
+}
+
+// A log that was there and let others in: what became of its permissions is
+// the record's line after the arguments, in the first append; when they
+// could not be protected, standard error says so too, and the run goes on.
+TEST(LogPermissions, ThatLetOthersInAreRecordedAsProtectedOrWhyNot) {
+    struct Case {
+        LogPermissions permissions;
+        std::string line;    // empty: none
+        std::string error;   // on standard error; empty: nothing
+    };
+    const std::string denied = "they cannot be changed: Access is denied. (Win32 error 5)";
+    const std::vector<Case> table = {
+        {{}, "", ""},
+        {{"S-1-5-32-545, S-1-1-0", ""},
+         "log permissions protected: they let in S-1-5-32-545, S-1-1-0; now SYSTEM, the "
+         "Administrators and the tool's user alone",
+         ""},
+        {{"S-1-5-32-545", denied},
+         "log permissions not protected: they let in S-1-5-32-545; " + denied,
+         "set-static-ip: the permissions of the log \"x.log\" are not protected: they let in "
+         "S-1-5-32-545; " + denied + "\n"},
+        {{"", "they cannot be read: Access is denied. (Win32 error 5)"},
+         "log permissions not protected: they cannot be read: Access is denied. (Win32 error 5)",
+         "set-static-ip: the permissions of the log \"x.log\" are not protected: they cannot be "
+         "read: Access is denied. (Win32 error 5)\n"},
+        // Whom they let in, from outside: shown as any text of the record is.
+        {{"S-1-5-21-1\x1b[2J", ""},
+         "log permissions protected: they let in S-1-5-21-1<U+001B>[2J; now SYSTEM, the "
+         "Administrators and the tool's user alone",
+         ""},
+    };
+    for (const Case& c : table) {
+        FakePlatform platform;
+        platform.adapters = {adapter("Ethernet 2", target)};
+        platform.log_permissions = c.permissions;
+        EXPECT_EQ(run_tool(platform, {"--log=x.log"}), 0) << c.line;
+        std::vector<std::string> start = {first_line("run"), built_in(),
+                                          "arguments: \"--log=x.log\""};
+        if (!c.line.empty()) {
+            start.push_back(c.line);
+        }
+        const std::vector<std::string> appended = platform.entries_with_prefix("append ");
+        ASSERT_FALSE(appended.empty());
+        EXPECT_EQ(appended[0], record(start));
+        EXPECT_EQ(platform.entries_with_prefix("run ").size(), 1u);
+        std::vector<std::string> errors = platform.entries_with_prefix("stderr ");
+        EXPECT_EQ(errors, c.error.empty() ? std::vector<std::string>{}
+                                          : std::vector<std::string>{c.error});
+    }
+}
+
 // The end cannot be appended. Once netsh has run, the status still says what
 // became of the change and is at least 1, never 101 for the record alone;
 // before, nothing was changed, and the run stops with 101.
