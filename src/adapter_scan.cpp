@@ -55,6 +55,9 @@ bool configure(Platform& platform, const AdapterEntry& match, RunLog* log) {
     }
     const AdapterEntry& adapter = *now;
     const std::string static_ip{settings::static_ip};
+    if (log) {
+        log->netsh_starting(adapter.name, match);
+    }
     print_stdout(platform, announcement_line(adapter.name, static_ip, settings::subnet_mask));
     if (const std::optional<NetshRefusal> refusal =
             set_adapter_address(platform, adapter.name, static_ip)) {

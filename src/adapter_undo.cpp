@@ -19,6 +19,9 @@ bool undo_one(Platform& platform, const AdapterEntry& match, RunLog* log) {
     if (!now) {
         return false;
     }
+    if (log) {
+        log->netsh_starting(now->name, match);
+    }
     print_stdout(platform, undo_announcement_line(now->name));
     if (const std::optional<NetshRefusal> refusal = set_adapter_dhcp(platform, now->name)) {
         if (log) {

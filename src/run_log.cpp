@@ -184,6 +184,20 @@ void RunLog::listed(const Listing& listing) {
     }
 }
 
+void RunLog::netsh_starting(std::string_view name, const AdapterEntry& listed) {
+    const std::size_t before = record_.size();
+    add_line({"starting netsh for \"", one_line_text(name), "\", which stores ",
+              one_line_text(stored_text(listed))});
+    // What the record holds so far goes out before netsh starts: a run
+    // that is killed or hangs while netsh runs leaves how far it got.
+    if (const std::optional<std::string> error = file_->append(record_)) {
+        // netsh does not start: the record must not say it did.
+        record_.resize(before);
+        throw Failure(lost_record(*error));
+    }
+    record_.clear();
+}
+
 void RunLog::already_as_asked(std::string_view name) {
     add_line({"already as asked \"", one_line_text(name), "\": netsh not run"});
 }

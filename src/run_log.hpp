@@ -11,9 +11,10 @@
 //   2026-12-16T23:46:34Z PC-0815 4711-052 built in: adapter <mac>, address <a>, mask <m>
 //   2026-12-16T23:46:34Z PC-0815 4711-052 arguments: "--log" "C:\Windows\Logs\ssip.log"
 //   2026-12-16T23:46:34Z PC-0815 4711-052 match "Ethernet 2" has IPv4 10.1.2.3/24
-//   2026-12-16T23:46:34Z PC-0815 4711-052 netsh refused the change for "Ethernet 2" with exit
-//   status 1 2026-12-16T23:46:34Z PC-0815 4711-052 netsh: The requested operation requires
-//   elevation ... 2026-12-16T23:46:34Z PC-0815 4711-052 exit status 1
+//   2026-12-16T23:46:34Z PC-0815 4711-052 starting netsh for "Ethernet 2", which stores DHCP
+//   2026-12-16T23:46:34Z PC-0815 4711-052 netsh refused the change for "Ethernet 2" with ...
+//   2026-12-16T23:46:34Z PC-0815 4711-052 netsh: The requested operation requires elevation ...
+//   2026-12-16T23:46:34Z PC-0815 4711-052 exit status 1
 //
 // The first line names what was asked: "run", "run, only where needed"
 // (--if-needed), "check, nothing is changed" or "dry run, nothing is
@@ -21,8 +22,13 @@
 // listing gave (before any change, ipv4_text()); when none matched,
 // "no adapter matches (<n> listed)", with " after waiting <s> s" when
 // --wait gave up, and "waited <s> s for a matching adapter" when one came
-// while it waited. Then, for each match, what became of it:
+// while it waited. Then, for each match, what became of it; just before its
+// netsh starts, with the name netsh is given and what the listing found
+// stored (stored_text()),
 //
+//   starting netsh for "<name>", which stores <stored>
+//
+// and after it
 //   already as asked "<name>": netsh not run         (--if-needed)
 //   netsh refused the change for "<name>" ...         (and netsh's words)
 //   confirmed "<name>": has IPv4 <address>/<prefix>
@@ -60,9 +66,11 @@
 //
 // The first three lines (what was asked, the built-in values, the
 // arguments) are appended with one write as soon as the log is open, so that
-// a run that is killed or hangs leaves its start; the rest is built in
-// memory and appended with one write when the run ends. Runs at the same
-// time never mix parts of lines; their two parts may come between another
+// a run that is killed or hangs leaves its start; what follows is built in
+// memory and appended with one write just before each netsh starts (so that
+// a run killed while netsh runs leaves the adapter's line and that netsh
+// started: no record, no change) and when the run ends. Runs at the same
+// time never mix parts of lines; their parts may come between another
 // run's, and the mark tells them apart.
 #pragma once
 
@@ -113,6 +121,11 @@ class RunLog {
 
     // The adapters as listed, before anything is changed, and the wait.
     void listed(const Listing& listing);
+    // netsh is about to start for the adapter it knows as `name`, `listed`
+    // as the listing gave it: this line, with what it stores, and those
+    // before it are appended now. Throws Failure when they cannot be: then
+    // netsh must not start.
+    void netsh_starting(std::string_view name, const AdapterEntry& listed);
     // --if-needed left `name` alone.
     void already_as_asked(std::string_view name);
     // netsh refused the change for `name` with `status`, saying `words`.
