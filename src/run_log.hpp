@@ -86,7 +86,6 @@
 
 namespace ssip {
 
-struct Listing;
 struct Verdict;
 
 // "2026-12-16T23:46:34Z".
@@ -119,8 +118,9 @@ class RunLog {
     RunLog(Platform& platform, const std::string& path, const std::vector<std::string>& args,
            std::string_view what);
 
-    // The adapters as listed, before anything is changed, and the wait.
-    void listed(const Listing& listing);
+    // The adapters as listed, before anything is changed, and the wait:
+    // whether it had to list again, and for how long.
+    void listed(const std::vector<AdapterEntry>& adapters, bool waited, unsigned waited_seconds);
     // netsh is about to start for the adapter it knows as `name`, `listed`
     // as the listing gave it: this line, with what it stores, and those
     // before it are appended now. Throws Failure when they cannot be: then

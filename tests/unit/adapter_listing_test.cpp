@@ -10,23 +10,22 @@
 #include "fake_platform.hpp"
 #include "settings.hpp"
 
-namespace ssip {
+namespace ssip::testing {
 namespace {
 
-using testing::adapter;
 using ::testing::ElementsAre;
-using testing::FakePlatform;
 using ::testing::IsEmpty;
-using testing::near_miss_mac;
-using testing::target;
 
 const std::vector<AdapterEntry> without = {adapter("Wi-Fi", near_miss_mac())};
 const std::vector<AdapterEntry> with = {adapter("Wi-Fi", near_miss_mac()), adapter("USB", target)};
 
-// The record's start and its end, as appended.
+// The record as appended: its start, the part before each netsh, its end.
 std::string appended_record(FakePlatform& platform) {
-    const std::vector<std::string> appended = platform.entries_with_prefix("append ");
-    return appended.size() == 2 ? appended[0] + appended[1] : std::string();
+    std::string record;
+    for (const std::string& part : platform.entries_with_prefix("append ")) {
+        record += part;
+    }
+    return record;
 }
 
 TEST(Wait, NotAskedForListsOnce) {
@@ -134,4 +133,4 @@ TEST(Wait, GivesUpAtTheBoundAndSaysTheSecondsAskedFor) {
 }
 
 }  // namespace
-}  // namespace ssip
+}  // namespace ssip::testing

@@ -6,24 +6,19 @@
 #include <algorithm>
 #include <functional>
 
+#include "before_netsh.hpp"
 #include "built_in_values.hpp"
 #include "failure.hpp"
 #include "fake_platform.hpp"
 #include "run_log.hpp"
 #include "settings.hpp"
 
-namespace ssip {
+namespace ssip::testing {
 namespace {
 
-using testing::adapter;
 using ::testing::ElementsAre;
-using testing::FakePlatform;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-using testing::line_for;
-using testing::lower_case;
-using testing::target;
-using testing::target_with_byte_changed;
 
 // ---- Announcement line --------------------------------------------------------
 
@@ -135,7 +130,8 @@ TEST(Scan, AMatchNoLongerListedWithTheAddressIsLeftAlone) {
         EXPECT_THAT(platform.entries_with_prefix("stderr "),
                     ElementsAre("set-static-ip: \"Second\" is no longer listed with " + target +
                                 "; left alone\n"));
-        EXPECT_THAT(platform.entries_with_prefix("append ").at(1),
+        // After the first netsh, in the record's end.
+        EXPECT_THAT(platform.entries_with_prefix("append ").at(2),
                     HasSubstr(" left alone \"Second\": no longer listed with " + target + "\n"));
     }
 }
@@ -209,9 +205,9 @@ TEST(Scan, NameReachesNetshAsOneArgument) {
 }
 
 }  // namespace
-}  // namespace ssip
+}  // namespace ssip::testing
 
-namespace ssip {
+namespace ssip::testing {
 namespace {
 
 // --if-needed: an adapter already as a run leaves it gets no line and no
@@ -227,10 +223,11 @@ TEST(IfNeeded, ChangesOnlyWhatNeedsIt) {
     EXPECT_THAT(platform.entries_with_prefix("write "), ElementsAre(line_for("New")));
     EXPECT_THAT(platform.entries_with_prefix("run "), ElementsAre(run_for("New")));
     const std::vector<std::string> appended = platform.entries_with_prefix("append ");
-    // The start, then the rest.
-    ASSERT_EQ(appended.size(), 2u);
+    // The start, what came before New's netsh, the end.
+    ASSERT_EQ(appended.size(), 3u);
     EXPECT_THAT(appended[1], HasSubstr(" already as asked \"Done\": netsh not run\n"));
-    EXPECT_THAT(appended[1], HasSubstr(" confirmed \"New\": "));
+    EXPECT_THAT(appended[1], ::testing::EndsWith(" starting netsh for \"New\", which stores nothing\n"));
+    EXPECT_THAT(appended[2], HasSubstr(" confirmed \"New\": "));
 }
 
 // Without link, --if-needed judges what the adapter stores: an adapter a
@@ -273,4 +270,4 @@ TEST(IfNeeded, APlainRunChangesEveryMatch) {
 }
 
 }  // namespace
-}  // namespace ssip
+}  // namespace ssip::testing

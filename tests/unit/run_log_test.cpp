@@ -16,17 +16,12 @@
 #include "settings.hpp"
 #include "usage.hpp"
 
-namespace ssip {
+namespace ssip::testing {
 namespace {
 
-using testing::adapter;
-using testing::child_result;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
-using testing::FakePlatform;
 using ::testing::IsEmpty;
-using testing::near_miss_mac;
-using testing::target;
 
 const std::string prefix = "2026-12-16T23:46:34Z PC-0815 4711-052 ";
 const std::string log_path = "C:\\Windows\\Logs\\set-static-ip.log";
@@ -330,7 +325,7 @@ INSTANTIATE_TEST_SUITE_P(
             [](FakePlatform& platform) { platform.adapters = {adapter(odd_name, target)}; },
             1,
             {"match \"" + odd_name_shown + "\" has no IPv4 address",
-             "differs \"" + odd_name_shown + "\": not connected", "exit status 1"},
+             "differs \"" + odd_name_shown + "\": not connected; stores nothing", "exit status 1"},
             "check, nothing is changed"},
         RecordCase{
             "WaitedInVain",
@@ -737,4 +732,4 @@ TEST(IsoTime, IsTheUtcTimeToTheSecondWithLeadingZeros) {
 }
 
 }  // namespace
-}  // namespace ssip
+}  // namespace ssip::testing
