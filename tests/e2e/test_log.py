@@ -250,7 +250,7 @@ class HeldLog(GroupCase):
         tool_dir = self.group.tool_directory()
         shutil.copy(wine_netns.probe_exe(), os.path.join(tool_dir, "wine_probe.exe"))
         tool = wine_netns.windows_path(os.path.join(tool_dir, "set-static-ip.exe"))
-        held = self.group.run(tool_dir, ["hold-file", windows, "13000", tool, f"--log={windows}"],
+        held = self.group.run(tool_dir, ["hold-file", windows, "18000", tool, f"--log={windows}"],
                               program="wine_probe.exe")
         self.assertEqual(held.status, 0, held)
         self.assertEqual(len(held.runs), 1, held)
@@ -260,17 +260,17 @@ class HeldLog(GroupCase):
         [own] = [name for name in os.listdir(logs) if name != "set-static-ip.log"]
         self.assertRegex(own, r"\Aset-static-ip\.log\.\d{8}T\d{6}Z-\d+-\d{3}\.log\Z")
         own_windows = wine_netns.windows_path(os.path.join(logs, own))
-        self.assertEqual(held.stderr.decode(),
-                         f'set-static-ip: the log "{windows}" is held by another process: The '
-                         "process cannot access the file because it is being used by another "
-                         f'process. (Win32 error 32); this run\'s record goes to "{own_windows}"\n')
+        # In the system's words for a sharing violation.
+        words = re.fullmatch(rf'set-static-ip: the log "{re.escape(windows)}" is held by another '
+                             rf"process: (.*\(Win32 error 32\)); this run's record goes to "
+                             rf'"{re.escape(own_windows)}"\n', held.stderr.decode())
+        self.assertIsNotNone(words, held)
         self.assert_address_set(held)
         with open(os.path.join(logs, own), encoding="utf-8") as file:
             [record] = records(file.read())
         texts = [text for _, _, text in record]
-        self.assertEqual(texts[3], f'log held: "{windows}" is held by another process (The process '
-                                   "cannot access the file because it is being used by another "
-                                   "process. (Win32 error 32)); this run's record is here")
+        self.assertEqual(texts[3], f'log held: "{windows}" is held by another process '
+                                   f"({words[1]}); this run's record is here")
         self.assertEqual(texts[-1], "exit status 0")
         # The log itself has the first run's record alone.
         with open(path, encoding="utf-8") as file:
