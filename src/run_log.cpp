@@ -95,7 +95,8 @@ RunLog::RunLog(Platform& platform, const std::string& path, const std::vector<st
     : path_(path) {
     const UtcTime start = platform.utc_time();
     const std::string mark = run_mark(platform.process_id(), start);
-    prefix_ = joined({iso_time(start), " ", one_line_text(platform.computer_name()), " ", mark, " "});
+    prefix_ =
+        joined({iso_time(start), " ", one_line_text(platform.computer_name()), " ", mark, " "});
     LogOpening opening = opened_log(platform, path);
     LogOpening own;
     if (opening.kind == LogOpening::Kind::held) {
@@ -105,15 +106,14 @@ RunLog::RunLog(Platform& platform, const std::string& path, const std::vector<st
         path_ = own_record_path(path, start, mark);
         own = platform.open_log(path_);
         if (own.kind != LogOpening::Kind::opened) {
-            throw Failure(joined({"cannot open the log \"", ascii_text(path), "\": ",
-                                  opening.description, "; nor this run's own record \"",
+            throw Failure(joined({"cannot open the log \"", ascii_text(path),
+                                  "\": ", opening.description, "; nor this run's own record \"",
                                   ascii_text(path_), "\": ", own.description}));
         }
         file_ = std::move(own.file);
-        platform.write_stderr(joined({"set-static-ip: the log \"", ascii_text(path),
-                                      "\" is held by another process: ", opening.description,
-                                      "; this run's record goes to \"", ascii_text(path_),
-                                      "\"\n"}));
+        platform.write_stderr(joined(
+            {"set-static-ip: the log \"", ascii_text(path), "\" is held by another process: ",
+             opening.description, "; this run's record goes to \"", ascii_text(path_), "\"\n"}));
     } else {
         file_ = std::move(opening.file);
     }

@@ -57,8 +57,8 @@
 // and a log that was there and let anyone in but SYSTEM, the Administrators
 // and the tool's user, what became of that:
 //
-//   log permissions protected: they let in S-1-5-32-545; now SYSTEM, the Administrators and the tool's user alone
-//   log permissions not protected: they let in S-1-5-32-545; they cannot be changed: <why>
+//   log permissions protected: they let in <SIDs>; now SYSTEM, the Administrators and ...
+//   log permissions not protected: they let in <SIDs>; they cannot be changed: <why>
 //
 // A run that stopped says why ("stopped: <reason>") before its status.
 // Texts from outside (arguments, names, netsh's words) are shown with

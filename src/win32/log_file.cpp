@@ -127,8 +127,10 @@ LogOpening checked_log_file(UniqueHandle file, DWORD file_type,
         return {LogOpening::Kind::not_a_file, "a directory", nullptr, {}};
     }
     if (information.nNumberOfLinks > 1) {
-        return {LogOpening::Kind::not_a_file, "a file of more than one name (a hard link)",
-                nullptr, {}};
+        return {LogOpening::Kind::not_a_file,
+                "a file of more than one name (a hard link)",
+                nullptr,
+                {}};
     }
     return {LogOpening::Kind::opened,
             {},
@@ -233,8 +235,9 @@ LogPermissions protect(HANDLE file, const LogFileSystem& system,
         security.emplace();
     }
     if (security->error() != ERROR_SUCCESS) {
-        return {{}, "the permissions of a new log cannot be made: " +
-                        describe_error(security->error())};
+        return {
+            {},
+            "the permissions of a new log cannot be made: " + describe_error(security->error())};
     }
     const UniqueHandle reader(ReOpenFile(file, READ_CONTROL, log_sharing, 0));
     const std::unique_ptr<std::byte[]> descriptor =
@@ -303,7 +306,8 @@ Examined examined(HANDLE file, bool made, const std::wstring& full, const LogFil
         return found;
     }
     if (!GetFileInformationByHandle(file, &found.information)) {
-        found.refusal = LogOpening{LogOpening::Kind::failed, describe_error(GetLastError()), nullptr, {}};
+        found.refusal =
+            LogOpening{LogOpening::Kind::failed, describe_error(GetLastError()), nullptr, {}};
         return found;
     }
     // A link or junction along the path (which FILE_FLAG_OPEN_REPARSE_POINT
@@ -315,18 +319,21 @@ Examined examined(HANDLE file, bool made, const std::wstring& full, const LogFil
     const DWORD error = arrived ? ERROR_SUCCESS : GetLastError();
     const std::optional<std::string> left = made ? remove_made_file(file) : std::nullopt;
     if (!arrived) {
-        found.refusal = LogOpening{LogOpening::Kind::failed,
-                                   "the system cannot say where its path led: " + describe_error(error),
-                                   nullptr, {}};
+        found.refusal =
+            LogOpening{LogOpening::Kind::failed,
+                       "the system cannot say where its path led: " + describe_error(error),
+                       nullptr,
+                       {}};
         return found;
     }
     const std::string where = narrow_lossy(dos_form(*arrived).value_or(*arrived));
     if (left) {
-        found.refusal = LogOpening{LogOpening::Kind::failed,
-                                   "a link or junction along its path led to \"" +
-                                       ascii_text(where) +
-                                       "\", and the file made there cannot be removed: " + *left,
-                                   nullptr, {}};
+        found.refusal =
+            LogOpening{LogOpening::Kind::failed,
+                       "a link or junction along its path led to \"" + ascii_text(where) +
+                           "\", and the file made there cannot be removed: " + *left,
+                       nullptr,
+                       {}};
         return found;
     }
     found.refusal = LogOpening{LogOpening::Kind::redirected, where, nullptr, {}};

@@ -54,8 +54,8 @@ std::optional<std::string> LogFileSecurity::others_let_in(PSECURITY_DESCRIPTOR d
             continue;
         }
         others += others.empty() ? "" : ", ";
-        others += header->AceType == ACCESS_ALLOWED_ACE_TYPE ? sid_text(sid)
-                                                              : "an entry of another kind";
+        others +=
+            header->AceType == ACCESS_ALLOWED_ACE_TYPE ? sid_text(sid) : "an entry of another kind";
     }
     if (!others.empty()) {
         return others;

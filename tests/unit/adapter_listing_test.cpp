@@ -70,9 +70,9 @@ TEST(Wait, TheSecondsWaitedForALateAdapterAreRounded) {
         EXPECT_FALSE(log.finish(0));
         EXPECT_TRUE(listing.waited);
         EXPECT_EQ(platform.entries_with_prefix("pause ").size(), 2u);
-        EXPECT_THAT(appended_record(platform),
-                    ::testing::HasSubstr(std::string(" waited ") + seconds +
-                                         " s for a matching adapter\n"))
+        EXPECT_THAT(
+            appended_record(platform),
+            ::testing::HasSubstr(std::string(" waited ") + seconds + " s for a matching adapter\n"))
             << listing_ms;
     }
 }

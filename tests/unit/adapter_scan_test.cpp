@@ -226,7 +226,8 @@ TEST(IfNeeded, ChangesOnlyWhatNeedsIt) {
     // The start, what came before New's netsh, the end.
     ASSERT_EQ(appended.size(), 3u);
     EXPECT_THAT(appended[1], HasSubstr(" already as asked \"Done\": netsh not run\n"));
-    EXPECT_THAT(appended[1], ::testing::EndsWith(" starting netsh for \"New\", which stores nothing\n"));
+    EXPECT_THAT(appended[1],
+                ::testing::EndsWith(" starting netsh for \"New\", which stores nothing\n"));
     EXPECT_THAT(appended[2], HasSubstr(" confirmed \"New\": "));
 }
 

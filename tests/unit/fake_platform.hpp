@@ -185,7 +185,9 @@ class FakePlatform : public Platform {
             return {kind, first ? log_opening_description : "(later)", nullptr,
                     first ? log_permissions : LogPermissions{}};
         }
-        return {LogOpening::Kind::opened, {}, std::make_unique<File>(*this),
+        return {LogOpening::Kind::opened,
+                {},
+                std::make_unique<File>(*this),
                 first ? log_permissions : LogPermissions{}};
     }
 

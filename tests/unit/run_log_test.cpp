@@ -195,32 +195,31 @@ std::vector<std::string> then(std::vector<std::string> lines,
 INSTANTIATE_TEST_SUITE_P(
     Runs, Record,
     ::testing::Values(
-        RecordCase{"Change",
-                   {},
-                   both_changed,
-                   0,
-                   then(two_matches,
-                        {starting_ethernet, "confirmed \"Ethernet 2\": has IPv4 " + wanted,
-                         starting_dock, "confirmed \"Dock<U+0009>LAN\": has IPv4 " + wanted,
-                         "exit status 0"})},
+        RecordCase{
+            "Change",
+            {},
+            both_changed,
+            0,
+            then(two_matches,
+                 {starting_ethernet, "confirmed \"Ethernet 2\": has IPv4 " + wanted, starting_dock,
+                  "confirmed \"Dock<U+0009>LAN\": has IPv4 " + wanted, "exit status 0"})},
         RecordCase{
             "NotConfirmed",
             {},
             neither_changed,
             1,
             {"match \"Ethernet 2\" has IPv4 10.1.2.3/24, 169.254.7.1/16",
-             "match \"Dock<U+0009>LAN\" has no IPv4 address, DHCP on",
-             starting_ethernet, "not confirmed \"Ethernet 2\": has IPv4 10.1.2.3/24, 169.254.7.1/16",
-             starting_dock, "not confirmed \"Dock<U+0009>LAN\": has no IPv4 address, DHCP on",
-             "exit status 1"}},
+             "match \"Dock<U+0009>LAN\" has no IPv4 address, DHCP on", starting_ethernet,
+             "not confirmed \"Ethernet 2\": has IPv4 10.1.2.3/24, 169.254.7.1/16", starting_dock,
+             "not confirmed \"Dock<U+0009>LAN\": has no IPv4 address, DHCP on", "exit status 1"}},
         RecordCase{
             "NotConnected",
             {},
             two_matches_with_addresses,
             0,
-            then(two_matches, {starting_ethernet, "confirmed \"Ethernet 2\": " + stored_ours,
-                               starting_dock, "confirmed \"Dock<U+0009>LAN\": " + stored_ours,
-                               "exit status 0"})},
+            then(two_matches,
+                 {starting_ethernet, "confirmed \"Ethernet 2\": " + stored_ours, starting_dock,
+                  "confirmed \"Dock<U+0009>LAN\": " + stored_ours, "exit status 0"})},
         RecordCase{
             "RefusedByNetsh",
             {},
@@ -522,11 +521,11 @@ TEST(LogHeld, TheRunGoesOnWithItsRecordInAFileOfItsOwn) {
     EXPECT_EQ(events[2], "stderr set-static-ip: the log \"" + log_path +
                              "\" is held by another process: " + held +
                              "; this run's record goes to \"" + own + "\"\n");
-    EXPECT_EQ(events[3], "append " + record({first_line("run"), built_in(),
-                                             "arguments: \"--log\" \"" + log_path + "\"",
-                                             "log held: \"" + log_path +
-                                                 "\" is held by another process (" + held +
-                                                 "); this run's record is here"}));
+    EXPECT_EQ(events[3],
+              "append " + record({first_line("run"), built_in(),
+                                  "arguments: \"--log\" \"" + log_path + "\"",
+                                  "log held: \"" + log_path + "\" is held by another process (" +
+                                      held + "); this run's record is here"}));
     EXPECT_EQ(platform.entries_with_prefix("run ").size(), 1u);
     EXPECT_EQ(platform.entries_with_prefix("stderr ").size(), 1u);
     // The rest of the record goes there too.
@@ -562,8 +561,8 @@ TEST(OwnRecordPath, IsTheLogsWithTheStartInUtcAndTheMark) {
 TEST(LogPermissions, ThatLetOthersInAreRecordedAsProtectedOrWhyNot) {
     struct Case {
         LogPermissions permissions;
-        std::string line;    // empty: none
-        std::string error;   // on standard error; empty: nothing
+        std::string line;   // empty: none
+        std::string error;  // on standard error; empty: nothing
     };
     const std::string denied = "they cannot be changed: Access is denied. (Win32 error 5)";
     const std::vector<Case> table = {
@@ -575,7 +574,8 @@ TEST(LogPermissions, ThatLetOthersInAreRecordedAsProtectedOrWhyNot) {
         {{"S-1-5-32-545", denied},
          "log permissions not protected: they let in S-1-5-32-545; " + denied,
          "set-static-ip: the permissions of the log \"x.log\" are not protected: they let in "
-         "S-1-5-32-545; " + denied + "\n"},
+         "S-1-5-32-545; " +
+             denied + "\n"},
         {{"", "they cannot be read: Access is denied. (Win32 error 5)"},
          "log permissions not protected: they cannot be read: Access is denied. (Win32 error 5)",
          "set-static-ip: the permissions of the log \"x.log\" are not protected: they cannot be "
@@ -601,8 +601,8 @@ TEST(LogPermissions, ThatLetOthersInAreRecordedAsProtectedOrWhyNot) {
         EXPECT_EQ(appended[0], record(start));
         EXPECT_EQ(platform.entries_with_prefix("run ").size(), 1u);
         std::vector<std::string> errors = platform.entries_with_prefix("stderr ");
-        EXPECT_EQ(errors, c.error.empty() ? std::vector<std::string>{}
-                                          : std::vector<std::string>{c.error});
+        EXPECT_EQ(errors,
+                  c.error.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.error});
     }
 }
 
@@ -715,10 +715,12 @@ TEST(Record, NetshDoesNotStartWhenItsLineCannotBeAppended) {
         EXPECT_THAT(runs[0], ::testing::HasSubstr("Ethernet 2"));
         const std::vector<std::string> appended = platform.entries_with_prefix("append ");
         ASSERT_EQ(appended.size(), 4u);
-        EXPECT_THAT(appended[2], ::testing::HasSubstr(prefix + "starting netsh for \"Dock\", which stores "));
+        EXPECT_THAT(appended[2],
+                    ::testing::HasSubstr(prefix + "starting netsh for \"Dock\", which stores "));
         EXPECT_THAT(appended[3], ::testing::Not(::testing::HasSubstr("starting netsh")));
-        EXPECT_THAT(appended[3], ::testing::HasSubstr(prefix + "stopped: the record could not be "
-                                                               "added to \"x.log\": " +
+        EXPECT_THAT(appended[3], ::testing::HasSubstr(prefix +
+                                                      "stopped: the record could not be "
+                                                      "added to \"x.log\": " +
                                                       full + "\n"));
         // Nor is its announcement printed.
         EXPECT_EQ(platform.entries_with_prefix("write ").size(), 1u) << undo;

@@ -611,10 +611,10 @@ TEST_F(LogFolder, ANewLogHasNoEntryForUsersOrEveryone) {
 std::string file_sddl(const std::string& log) {
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     wchar_t* text = nullptr;
-    EXPECT_EQ(GetNamedSecurityInfoW(win32::widen(log).c_str(), SE_FILE_OBJECT,
-                                    DACL_SECURITY_INFORMATION, nullptr, nullptr, nullptr, nullptr,
-                                    &descriptor),
-              static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(
+        GetNamedSecurityInfoW(win32::widen(log).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                              nullptr, nullptr, nullptr, nullptr, &descriptor),
+        static_cast<DWORD>(ERROR_SUCCESS));
     EXPECT_TRUE(ConvertSecurityDescriptorToStringSecurityDescriptorW(
         descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr));
     std::string shown = text ? win32::narrow_lossy(text) : "(none)";
@@ -629,9 +629,9 @@ void make_with(const std::string& log, const std::string& sddl) {
     ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
         win32::widen(sddl).c_str(), SDDL_REVISION_1, &descriptor, nullptr));
     SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
-    ASSERT_TRUE(win32::UniqueHandle(CreateFileW(win32::widen(log).c_str(), GENERIC_WRITE, 0,
-                                                &attributes, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                                nullptr)));
+    ASSERT_TRUE(
+        win32::UniqueHandle(CreateFileW(win32::widen(log).c_str(), GENERIC_WRITE, 0, &attributes,
+                                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)));
     LocalFree(descriptor);
 }
 
