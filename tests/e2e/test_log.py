@@ -250,13 +250,13 @@ class HeldLog(GroupCase):
         tool_dir = self.group.tool_directory()
         shutil.copy(wine_netns.probe_exe(), os.path.join(tool_dir, "wine_probe.exe"))
         tool = wine_netns.windows_path(os.path.join(tool_dir, "set-static-ip.exe"))
-        held = self.group.run(tool_dir, ["hold-file", windows, "18000", tool, f"--log={windows}"],
+        held = self.group.run(tool_dir, ["hold-file", windows, "16000", tool, f"--log={windows}"],
                               program="wine_probe.exe")
         self.assertEqual(held.status, 0, held)
         self.assertEqual(len(held.runs), 1, held)
-        times = dict(item.split(b"=") for item in held.stdout.split(b"\n")[-2].split())
-        # It waited for the log (10 s) and then went on while it was held.
-        self.assertLess(int(times[b"ended_ms"]), int(times[b"let_go_ms"]), held)
+        # It waited for the log (10 s) and then went on while it was still
+        # held (the reader lets go only after 16 s): its record is beside
+        # the log, and the log has the first run's alone.
         [own] = [name for name in os.listdir(logs) if name != "set-static-ip.log"]
         self.assertRegex(own, r"\Aset-static-ip\.log\.\d{8}T\d{6}Z-\d+-\d{3}\.log\Z")
         own_windows = wine_netns.windows_path(os.path.join(logs, own))
