@@ -25,7 +25,7 @@ std::string announcement_line(std::string_view name, std::string_view address,
 
 std::string undo_announcement_line(std::string_view name) {
     std::string line = "netsh interface ipv4 set address name=\"";
-    line += name;
+    line += one_line_text(name);
     line += "\" dhcp\n";
     return line;
 }

@@ -21,7 +21,10 @@ std::string announcement_line(std::string_view name, std::string_view address,
                               std::string_view mask);
 
 // The line printed before netsh puts an adapter back on DHCP, line feed
-// included: the run's line with "dhcp" in place of " static <address> <mask> ".
+// included: the run's line with "dhcp" in place of " static <address> <mask> ",
+// and the name with control and format characters as <U+XXXX>
+// (one_line_text()): no script matched this line before it came with the
+// undo.
 std::string undo_announcement_line(std::string_view name);
 
 // What a run was asked for besides the change itself.

@@ -42,6 +42,13 @@ struct StoredIpv4 {
     bool dhcp = false;
     std::vector<std::string> addresses;  // dotted decimal, as stored
     std::vector<std::string> masks;      // likewise, one for each address
+    // Each value that is not of the type and size netsh writes, named with
+    // what it is instead ("EnableDHCP of type REG_SZ", "EnableDHCP of 8
+    // bytes"), in the order EnableDHCP, IPAddress, SubnetMask. What such a
+    // value holds is not read: it leaves dhcp false, or its list empty.
+    // Whoever wrote it, it was not netsh, so the configuration is neither
+    // what a run stores nor what an undo does.
+    std::vector<std::string> unexpected;
 };
 
 // One network adapter as the system lists it: what the scan needs of it.

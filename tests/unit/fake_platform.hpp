@@ -18,10 +18,10 @@ namespace ssip::testing {
 
 // The stored configuration as a run leaves it, and as DHCP leaves it.
 inline StoredIpv4 stored_static() {
-    return {false, {std::string(settings::static_ip)}, {std::string(settings::subnet_mask)}};
+    return {false, {std::string(settings::static_ip)}, {std::string(settings::subnet_mask)}, {}};
 }
 inline StoredIpv4 stored_dhcp() {
-    return {true, {"0.0.0.0"}, {"0.0.0.0"}};
+    return {true, {"0.0.0.0"}, {"0.0.0.0"}, {}};
 }
 
 class FakePlatform : public Platform {

@@ -84,7 +84,7 @@ TEST(AdapterByLuid, TheAdaptersOwnIpv4AddressesAndTheStoredConfigurationUnderIts
     const AdapterEntry entry =
         win32::adapter_entry_of(row, addresses.table(), [&asked](std::string_view name) {
             asked.emplace_back(name);
-            return std::optional<StoredIpv4>(StoredIpv4{true, {"0.0.0.0"}, {"0.0.0.0"}});
+            return std::optional<StoredIpv4>(StoredIpv4{true, {"0.0.0.0"}, {"0.0.0.0"}, {}});
         });
     EXPECT_EQ(entry.name, "Ethernet 3");
     EXPECT_EQ(entry.mac, testing::target);
