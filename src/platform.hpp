@@ -119,6 +119,18 @@ struct LogOpening {
     std::unique_ptr<LogFile> file;  // when opened
 };
 
+// What a look at one adapter by its LUID (Platform::adapter_by_luid()) reads
+// besides its name, hardware address, LUID and link state, which it always
+// reads.
+enum class LookFor {
+    // Nothing more: what the check just before a run's netsh compares.
+    identity,
+    // Also its IPv4 addresses and its stored configuration (and, from that,
+    // whether DHCP is on): what the undo judges just before its netsh, and
+    // what every confirmation after netsh judges.
+    state,
+};
+
 class Platform {
   public:
     virtual ~Platform() = default;
@@ -128,10 +140,10 @@ class Platform {
     virtual std::vector<AdapterEntry> list_adapters() = 0;
 
     // The one adapter with `luid` as it is now, asked for that adapter alone
-    // (not a whole listing): its name, hardware address, link state, IPv4
-    // addresses and stored configuration. nullopt when the system no longer
-    // has it. Throws Failure when the system cannot answer.
-    virtual std::optional<AdapterEntry> adapter_by_luid(std::uint64_t luid) = 0;
+    // (not a whole listing): what `what` asks for (the rest may be empty).
+    // nullopt when the system no longer has it. Throws Failure when the
+    // system cannot answer.
+    virtual std::optional<AdapterEntry> adapter_by_luid(std::uint64_t luid, LookFor what) = 0;
 
     virtual WriteResult write_stdout(std::string_view text) = 0;
 

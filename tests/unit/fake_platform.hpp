@@ -101,15 +101,23 @@ class FakePlatform : public Platform {
     }
 
     // The one adapter with that LUID, logged as "look <luid>"; it takes the
-    // next of `listings` as a listing does.
-    std::optional<AdapterEntry> adapter_by_luid(std::uint64_t luid) override {
+    // next of `listings` as a listing does. Asked for its identity alone, it
+    // has no addresses, DHCP off and nothing stored, as the system's look
+    // reads none of them then: what needs them and does not ask for them
+    // sees none.
+    std::optional<AdapterEntry> adapter_by_luid(std::uint64_t luid, LookFor what) override {
         log.push_back("look " + std::to_string(luid));
         if (on_look) {
             on_look();
         }
         next_listing();
-        for (const AdapterEntry& entry : adapters) {
+        for (AdapterEntry entry : adapters) {
             if (entry.luid == luid) {
+                if (what == LookFor::identity) {
+                    entry.ipv4.clear();
+                    entry.dhcp_enabled = false;
+                    entry.stored.reset();
+                }
                 return entry;
             }
         }
