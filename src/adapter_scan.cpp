@@ -14,7 +14,8 @@ namespace {
 
 // netsh for one matching adapter, and whether the change took.
 bool configure(Platform& platform, const AdapterEntry& match, RunLog* log) {
-    const std::optional<AdapterEntry> now = still_the_match(platform, match, log);
+    const std::optional<AdapterEntry> now =
+        still_the_match(platform, match, LookFor::identity, log);
     if (!now) {
         return false;
     }

@@ -42,6 +42,13 @@ struct StoredIpv4 {
     bool dhcp = false;
     std::vector<std::string> addresses;  // dotted decimal, as stored
     std::vector<std::string> masks;      // likewise, one for each address
+    // Each value that is not of the type and size netsh writes, named with
+    // what it is instead ("EnableDHCP of type REG_SZ", "EnableDHCP of 8
+    // bytes"), in the order EnableDHCP, IPAddress, SubnetMask. What such a
+    // value holds is not read: it leaves dhcp false, or its list empty.
+    // Whoever wrote it, it was not netsh, so the configuration is neither
+    // what a run stores nor what an undo does.
+    std::vector<std::string> unexpected;
 };
 
 // One network adapter as the system lists it: what the scan needs of it.
@@ -127,6 +134,18 @@ struct LogOpening {
     LogPermissions permissions;     // when opened or held
 };
 
+// What a look at one adapter by its LUID (Platform::adapter_by_luid()) reads
+// besides its name, hardware address, LUID and link state, which it always
+// reads.
+enum class LookFor {
+    // Nothing more: what the check just before a run's netsh compares.
+    identity,
+    // Also its IPv4 addresses and its stored configuration (and, from that,
+    // whether DHCP is on): what the undo judges just before its netsh, and
+    // what every confirmation after netsh judges.
+    state,
+};
+
 class Platform {
   public:
     virtual ~Platform() = default;
@@ -136,10 +155,10 @@ class Platform {
     virtual std::vector<AdapterEntry> list_adapters() = 0;
 
     // The one adapter with `luid` as it is now, asked for that adapter alone
-    // (not a whole listing): its name, hardware address, link state, IPv4
-    // addresses and stored configuration. nullopt when the system no longer
-    // has it. Throws Failure when the system cannot answer.
-    virtual std::optional<AdapterEntry> adapter_by_luid(std::uint64_t luid) = 0;
+    // (not a whole listing): what `what` asks for (the rest may be empty).
+    // nullopt when the system no longer has it. Throws Failure when the
+    // system cannot answer.
+    virtual std::optional<AdapterEntry> adapter_by_luid(std::uint64_t luid, LookFor what) = 0;
 
     virtual WriteResult write_stdout(std::string_view text) = 0;
 

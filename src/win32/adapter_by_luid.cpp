@@ -81,7 +81,8 @@ AdapterEntry adapter_entry_of(const MIB_IF_ROW2& row, const MIB_UNICASTIPADDRESS
     return entry;
 }
 
-std::optional<AdapterEntry> system_adapter_by_luid(std::uint64_t luid, const IpHelperNames& names) {
+std::optional<AdapterEntry> system_adapter_by_luid(std::uint64_t luid, LookFor what,
+                                                   const IpHelperNames& names) {
     const IpHelper ip_helper = load_ip_helper(names);
     MIB_IF_ROW2 row{};
     row.InterfaceLuid.Value = luid;
@@ -91,6 +92,10 @@ std::optional<AdapterEntry> system_adapter_by_luid(std::uint64_t luid, const IpH
     }
     if (status != NO_ERROR) {
         fail_listing("GetIfEntry2", status);
+    }
+    if (what == LookFor::identity) {
+        const MIB_UNICASTIPADDRESS_TABLE none{};
+        return adapter_entry_of(row, none, [](std::string_view) { return std::nullopt; });
     }
     MIB_UNICASTIPADDRESS_TABLE* table = nullptr;
     const DWORD table_status = ip_helper.get_unicast_ip_address_table(AF_INET, &table);

@@ -26,11 +26,11 @@ std::string guid_text(const GUID& guid);
 AdapterEntry adapter_entry_of(const MIB_IF_ROW2& row, const MIB_UNICASTIPADDRESS_TABLE& table,
                               const StoredReader& stored_of);
 
-// GetIfEntry2 for `luid`, GetUnicastIpAddressTable(AF_INET) and the
-// registry, with IP Helper loaded from the system directory. nullopt when
-// the system has no interface with that LUID; throws Failure when either
-// call fails otherwise.
-std::optional<AdapterEntry> system_adapter_by_luid(std::uint64_t luid,
+// GetIfEntry2 for `luid`, and for LookFor::state GetUnicastIpAddressTable(AF_INET)
+// and the registry too, with IP Helper loaded from the system directory.
+// nullopt when the system has no interface with that LUID; throws Failure
+// when a call fails otherwise.
+std::optional<AdapterEntry> system_adapter_by_luid(std::uint64_t luid, LookFor what,
                                                    const IpHelperNames& names = {});
 
 }  // namespace ssip::win32

@@ -20,8 +20,8 @@ class SystemPlatform final : public Platform {
   public:
     std::vector<AdapterEntry> list_adapters() override { return win32::list_system_adapters(); }
 
-    std::optional<AdapterEntry> adapter_by_luid(std::uint64_t luid) override {
-        return win32::system_adapter_by_luid(luid);
+    std::optional<AdapterEntry> adapter_by_luid(std::uint64_t luid, LookFor what) override {
+        return win32::system_adapter_by_luid(luid, what);
     }
 
     WriteResult write_stdout(std::string_view text) override {

@@ -143,11 +143,12 @@ INSTANTIATE_TEST_SUITE_P(
                     false,
                     "stores DHCP",
                     0},
-        ConfirmCase{"NotConnectedStoringAnotherMask",
-                    {{storing(disconnected(before), StoredIpv4{false, {address}, {other_mask}})}},
-                    false,
-                    "stores static " + address + " " + other_mask,
-                    0},
+        ConfirmCase{
+            "NotConnectedStoringAnotherMask",
+            {{storing(disconnected(before), StoredIpv4{false, {address}, {other_mask}, {}})}},
+            false,
+            "stores static " + address + " " + other_mask,
+            0},
         ConfirmCase{"NetshChangedNothing", {}, false, "has IPv4 10.1.2.3/24", confirm_bound_ms},
         ConfirmCase{
             "DhcpOn", {{with_dhcp(as_set(before))}}, false, "has IPv4 " + wanted + ", DHCP on", 0},

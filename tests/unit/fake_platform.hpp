@@ -18,10 +18,10 @@ namespace ssip::testing {
 
 // The stored configuration as a run leaves it, and as DHCP leaves it.
 inline StoredIpv4 stored_static() {
-    return {false, {std::string(settings::static_ip)}, {std::string(settings::subnet_mask)}};
+    return {false, {std::string(settings::static_ip)}, {std::string(settings::subnet_mask)}, {}};
 }
 inline StoredIpv4 stored_dhcp() {
-    return {true, {"0.0.0.0"}, {"0.0.0.0"}};
+    return {true, {"0.0.0.0"}, {"0.0.0.0"}, {}};
 }
 
 class FakePlatform : public Platform {
@@ -105,15 +105,23 @@ class FakePlatform : public Platform {
     }
 
     // The one adapter with that LUID, logged as "look <luid>"; it takes the
-    // next of `listings` as a listing does.
-    std::optional<AdapterEntry> adapter_by_luid(std::uint64_t luid) override {
+    // next of `listings` as a listing does. Asked for its identity alone, it
+    // has no addresses, DHCP off and nothing stored, as the system's look
+    // reads none of them then: what needs them and does not ask for them
+    // sees none.
+    std::optional<AdapterEntry> adapter_by_luid(std::uint64_t luid, LookFor what) override {
         log.push_back("look " + std::to_string(luid));
         if (on_look) {
             on_look();
         }
         next_listing();
-        for (const AdapterEntry& entry : adapters) {
+        for (AdapterEntry entry : adapters) {
             if (entry.luid == luid) {
+                if (what == LookFor::identity) {
+                    entry.ipv4.clear();
+                    entry.dhcp_enabled = false;
+                    entry.stored.reset();
+                }
                 return entry;
             }
         }

@@ -84,7 +84,7 @@ TEST(AdapterByLuid, TheAdaptersOwnIpv4AddressesAndTheStoredConfigurationUnderIts
     const AdapterEntry entry =
         win32::adapter_entry_of(row, addresses.table(), [&asked](std::string_view name) {
             asked.emplace_back(name);
-            return std::optional<StoredIpv4>(StoredIpv4{true, {"0.0.0.0"}, {"0.0.0.0"}});
+            return std::optional<StoredIpv4>(StoredIpv4{true, {"0.0.0.0"}, {"0.0.0.0"}, {}});
         });
     EXPECT_EQ(entry.name, "Ethernet 3");
     EXPECT_EQ(entry.mac, testing::target);
@@ -130,16 +130,29 @@ TEST(AdapterByLuid, AnAliasThatIsNotUtf16FailsTheLook) {
 }
 
 // The system's answer for a LUID no interface has is "gone", not a failure;
-// and for one it has, the same adapter its listing shows.
+// and for one it has, the same adapter its listing shows: all of it when
+// its state is asked for, its name, hardware address and link alone when
+// only its identity is.
 TEST(AdapterByLuid, TheSystemsAnswer) {
-    EXPECT_FALSE(win32::system_adapter_by_luid(0x00FFFFFFFFFFFFFF));
+    EXPECT_FALSE(win32::system_adapter_by_luid(0x00FFFFFFFFFFFFFF, LookFor::state));
+    EXPECT_FALSE(win32::system_adapter_by_luid(0x00FFFFFFFFFFFFFF, LookFor::identity));
     for (const AdapterEntry& listed : win32::list_system_adapters()) {
-        const std::optional<AdapterEntry> looked = win32::system_adapter_by_luid(listed.luid);
+        const std::optional<AdapterEntry> looked =
+            win32::system_adapter_by_luid(listed.luid, LookFor::state);
         ASSERT_TRUE(looked) << listed.name;
         EXPECT_EQ(looked->name, listed.name);
         EXPECT_EQ(looked->mac, listed.mac);
         EXPECT_EQ(looked->connected, listed.connected);
         EXPECT_EQ(looked->ipv4.size(), listed.ipv4.size()) << listed.name;
+        const std::optional<AdapterEntry> identity =
+            win32::system_adapter_by_luid(listed.luid, LookFor::identity);
+        ASSERT_TRUE(identity) << listed.name;
+        EXPECT_EQ(identity->name, listed.name);
+        EXPECT_EQ(identity->mac, listed.mac);
+        EXPECT_EQ(identity->luid, listed.luid);
+        EXPECT_EQ(identity->connected, listed.connected);
+        EXPECT_TRUE(identity->ipv4.empty()) << listed.name;
+        EXPECT_FALSE(identity->stored) << listed.name;
     }
 }
 

@@ -278,7 +278,7 @@ class ChainPlatform : public testing::FakePlatform {
     }
 
     // The one adapter, from the same conversion of the chain as it is now.
-    std::optional<AdapterEntry> adapter_by_luid(std::uint64_t luid) override {
+    std::optional<AdapterEntry> adapter_by_luid(std::uint64_t luid, LookFor) override {
         log.push_back("look " + std::to_string(luid));
         for (AdapterEntry& entry : list_adapters_quietly()) {
             if (entry.luid == luid) {
