@@ -14,7 +14,7 @@ namespace {
 
 // netsh for one matching adapter, and whether the change took.
 bool configure(Platform& platform, const AdapterEntry& match, RunLog* log) {
-    const std::optional<AdapterEntry> now = still_the_match(platform, match, log);
+    const std::optional<AdapterEntry> now = still_the_match(platform, match, log, identity_only);
     if (!now) {
         return false;
     }
@@ -42,7 +42,11 @@ bool configure(Platform& platform, const AdapterEntry& match, RunLog* log) {
 }  // namespace
 
 bool run_scan(Platform& platform, RunLog* log, const ScanOptions& options) {
-    const Listing listing = list_for_run(platform, options.wait_seconds, log);
+    // Only --if-needed judges what a match holds before its netsh; the
+    // record shows its live addresses.
+    const Listing listing =
+        list_for_run(platform, options.wait_seconds, log,
+                     {.ipv4 = options.if_needed || log != nullptr, .stored = options.if_needed});
     bool every_change_taken = true;
     for (const AdapterEntry& adapter : listing.adapters) {
         if (!is_target(adapter)) {

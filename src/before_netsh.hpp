@@ -31,8 +31,10 @@ std::string undo_announcement_line(std::string_view name);
 // gone or no longer has the target hardware address; that is reported on
 // standard error as
 //   set-static-ip: "<name>" is no longer listed with <mac>; left alone
-// and in the record.
+// and in the record. The look asks for `details` besides the name and the
+// hardware address: a run needs nothing more (identity_only); an undo
+// judges what the adapter holds then.
 std::optional<AdapterEntry> still_the_match(Platform& platform, const AdapterEntry& match,
-                                            RunLog* log);
+                                            RunLog* log, const AdapterDetails& details = {});
 
 }  // namespace ssip
