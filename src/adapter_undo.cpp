@@ -17,7 +17,7 @@ namespace {
 // netsh for one adapter set by this tool, and whether it is back on DHCP
 // (or, no longer as a run left it, was left alone).
 bool undo_one(Platform& platform, const AdapterEntry& match, RunLog* log) {
-    const std::optional<AdapterEntry> now = still_the_match(platform, match, LookFor::state, log);
+    const std::optional<AdapterEntry> now = still_the_match(platform, match, AdapterDetails{}, log);
     if (!now) {
         return false;
     }

@@ -26,8 +26,8 @@ std::string undo_announcement_line(std::string_view name) {
 }
 
 std::optional<AdapterEntry> still_the_match(Platform& platform, const AdapterEntry& match,
-                                            LookFor what, RunLog* log) {
-    std::optional<AdapterEntry> now = platform.adapter_by_luid(match.luid, what);
+                                            const AdapterDetails& details, RunLog* log) {
+    std::optional<AdapterEntry> now = platform.adapter_by_luid(match.luid, details);
     if (now && is_target(*now)) {
         return now;
     }

@@ -62,10 +62,31 @@ struct AdapterEntry {
     bool connected = false;     // its operational status is up
     bool dhcp_enabled = false;  // DHCP for IPv4 is on
     // Its stored configuration; nullopt when the system keeps none for it
-    // (no key, or one of its values missing). A listing reads it only for
-    // the adapters with the target hardware address, the only ones judged.
+    // (no key, or one of its values missing), or when it was not asked for
+    // (AdapterDetails). A listing reads it only for the adapters with the
+    // target hardware address, the only ones judged.
     std::optional<StoredIpv4> stored;
 };
+
+// What a listing or a look asks the system for about an adapter beyond its
+// name, hardware address, LUID and link state, so that each request asks
+// only for what it reads: every part costs calls to the system.
+struct AdapterDetails {
+    // Its unicast IPv4 addresses (a look asks GetUnicastIpAddressTable for
+    // them; a listing has them in its one answer, and skips only reading
+    // them out).
+    bool ipv4 = true;
+    // Its stored configuration (the registry; a listing reads it for the
+    // matches only). A look takes the DHCP flag from it, so without it a
+    // look reports DHCP off.
+    bool stored = true;
+
+    bool operator==(const AdapterDetails&) const = default;
+};
+
+// What the look just before a run's netsh asks: the name netsh gets and the
+// hardware address that says it is still the match.
+inline constexpr AdapterDetails identity_only{false, false};
 
 // What became of a write to standard output. The rules for what to do about
 // each outcome live in the scan, not in the platform.
@@ -134,31 +155,20 @@ struct LogOpening {
     LogPermissions permissions;     // when opened or held
 };
 
-// What a look at one adapter by its LUID (Platform::adapter_by_luid()) reads
-// besides its name, hardware address, LUID and link state, which it always
-// reads.
-enum class LookFor {
-    // Nothing more: what the check just before a run's netsh compares.
-    identity,
-    // Also its IPv4 addresses and its stored configuration (and, from that,
-    // whether DHCP is on): what the undo judges just before its netsh, and
-    // what every confirmation after netsh judges.
-    state,
-};
-
 class Platform {
   public:
     virtual ~Platform() = default;
 
-    // The complete adapter list in the order the system reports it.
-    // Throws Failure when the list cannot be obtained.
-    virtual std::vector<AdapterEntry> list_adapters() = 0;
+    // The complete adapter list in the order the system reports it, with
+    // `details` of each. Throws Failure when the list cannot be obtained.
+    virtual std::vector<AdapterEntry> list_adapters(const AdapterDetails& details) = 0;
 
     // The one adapter with `luid` as it is now, asked for that adapter alone
-    // (not a whole listing): what `what` asks for (the rest may be empty).
-    // nullopt when the system no longer has it. Throws Failure when the
-    // system cannot answer.
-    virtual std::optional<AdapterEntry> adapter_by_luid(std::uint64_t luid, LookFor what) = 0;
+    // (not a whole listing): its name, hardware address, link state and
+    // `details`. nullopt when the system no longer has it. Throws Failure
+    // when the system cannot answer.
+    virtual std::optional<AdapterEntry> adapter_by_luid(std::uint64_t luid,
+                                                        const AdapterDetails& details) = 0;
 
     virtual WriteResult write_stdout(std::string_view text) = 0;
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "adapter_state.hpp"
 #include "before_netsh.hpp"
 #include "built_in_values.hpp"
 #include "failure.hpp"
@@ -268,6 +269,34 @@ TEST(IfNeeded, APlainRunChangesEveryMatch) {
     needed.adapters = platform.adapters;
     run_scan(needed, nullptr, {true, std::nullopt});
     EXPECT_THAT(needed.entries_with_prefix("run "), ElementsAre(run_for("Conflict")));
+}
+
+}  // namespace
+}  // namespace ssip::testing
+
+namespace ssip::testing {
+namespace {
+
+// A plain run reads no stored configuration unless it keeps a record: the
+// record's line before netsh says what the match stores, and its listing
+// what the match has, so a run with a log asks its listing for both.
+TEST(PlainRun, ItsRecordHasWhatTheMatchHasAndStores) {
+    FakePlatform platform;
+    const AdapterEntry match =
+        testing::connected(testing::storing(adapter("Dock", target, {{"10.1.2.3", 24}}),
+                                            testing::stored_dhcp()));
+    platform.adapters = {match};
+    testing::netsh_sets_the_address(platform);
+    RunLog log(platform, "x.log", {}, "run");
+    EXPECT_TRUE(run_scan(platform, &log, {false, std::nullopt}));
+    EXPECT_FALSE(log.finish(0));
+    const std::string stores = stored_text(match);
+    ASSERT_NE(stores, "nothing");
+    const std::vector<std::string> appended = platform.entries_with_prefix("append ");
+    ASSERT_GE(appended.size(), 2u);
+    EXPECT_THAT(appended[1], HasSubstr(" match \"Dock\" has IPv4 10.1.2.3/24"));
+    EXPECT_THAT(appended[1], ::testing::EndsWith(" starting netsh for \"Dock\", which stores " +
+                                                 stores + "\n"));
 }
 
 }  // namespace

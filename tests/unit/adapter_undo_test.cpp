@@ -288,16 +288,21 @@ TEST_P(JudgedAgain, BeforeItsNetsh) {
     EXPECT_EQ(platform.entries_with_prefix("run "), runs);
     EXPECT_EQ(platform.entries_with_prefix("write "), writes);
     EXPECT_THAT(platform.entries_with_prefix("stderr "), IsEmpty());
+    // The start, the part before each netsh, the end.
     const std::vector<std::string> appended = platform.entries_with_prefix("append ");
-    ASSERT_EQ(appended.size(), 2u);
+    ASSERT_EQ(appended.size(), c.netsh_for_b ? 4u : 3u);
+    std::string record;
+    for (std::size_t part = 1; part < appended.size(); ++part) {
+        record += appended[part];
+    }
     const std::string b_first =
         "set by this tool \"B\": has IPv4 " + wanted + "; stores " + ours_stored + "\n";
     const std::string b_then = c.netsh_for_b ? "back on DHCP \"" + c.b_shown + "\": "
                                              : "not set by this tool \"" + c.b_shown +
                                                    "\": " + held_text(b_changed) + "\n";
-    const std::size_t first = appended[1].find(b_first);
-    ASSERT_NE(first, std::string::npos) << appended[1];
-    EXPECT_NE(appended[1].find(b_then, first), std::string::npos) << appended[1];
+    const std::size_t first = record.find(b_first);
+    ASSERT_NE(first, std::string::npos) << record;
+    EXPECT_NE(record.find(b_then, first), std::string::npos) << record;
     if (!c.netsh_for_b) {
         EXPECT_EQ(held_text(platform.adapters[1]), held_text(b_changed));
     }

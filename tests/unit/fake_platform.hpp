@@ -71,6 +71,11 @@ class FakePlatform : public Platform {
     // "run <application> | <command line>", "exists <path>", "stderr <text>",
     // "open_log <path>", "append <record>", "pause <ms>", "look <luid>".
     std::vector<std::string> log;
+    // What each listing and each look asked for, in order. An adapter is
+    // reported with only that: without ipv4, no addresses; without stored,
+    // no stored configuration (and a look, as the system's, no DHCP).
+    std::vector<AdapterDetails> listing_details;
+    std::vector<AdapterDetails> look_details;
     // The working directory of each run, in order.
     std::vector<std::string> run_directories;
 
@@ -95,34 +100,33 @@ class FakePlatform : public Platform {
         return found;
     }
 
-    std::vector<AdapterEntry> list_adapters() override {
+    std::vector<AdapterEntry> list_adapters(const AdapterDetails& details) override {
         log.push_back("list");
+        listing_details.push_back(details);
         if (on_list) {
             on_list();
         }
         next_listing();
-        return adapters;
+        std::vector<AdapterEntry> listed;
+        for (const AdapterEntry& entry : adapters) {
+            listed.push_back(with_only(entry, details, false));
+        }
+        return listed;
     }
 
     // The one adapter with that LUID, logged as "look <luid>"; it takes the
-    // next of `listings` as a listing does. Asked for its identity alone, it
-    // has no addresses, DHCP off and nothing stored, as the system's look
-    // reads none of them then: what needs them and does not ask for them
-    // sees none.
-    std::optional<AdapterEntry> adapter_by_luid(std::uint64_t luid, LookFor what) override {
+    // next of `listings` as a listing does.
+    std::optional<AdapterEntry> adapter_by_luid(std::uint64_t luid,
+                                                const AdapterDetails& details) override {
         log.push_back("look " + std::to_string(luid));
+        look_details.push_back(details);
         if (on_look) {
             on_look();
         }
         next_listing();
         for (AdapterEntry entry : adapters) {
             if (entry.luid == luid) {
-                if (what == LookFor::identity) {
-                    entry.ipv4.clear();
-                    entry.dhcp_enabled = false;
-                    entry.stored.reset();
-                }
-                return entry;
+                return with_only(entry, details, true);
             }
         }
         return std::nullopt;
@@ -214,6 +218,16 @@ class FakePlatform : public Platform {
 
   private:
     bool opened_a_log_ = false;
+    static AdapterEntry with_only(AdapterEntry entry, const AdapterDetails& details, bool look) {
+        if (!details.ipv4) {
+            entry.ipv4.clear();
+        }
+        if (!details.stored) {
+            entry.stored.reset();
+            entry.dhcp_enabled = entry.dhcp_enabled && !look;
+        }
+        return entry;
+    }
 
     void next_listing() {
         if (!listings.empty()) {

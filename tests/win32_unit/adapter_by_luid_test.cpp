@@ -131,21 +131,21 @@ TEST(AdapterByLuid, AnAliasThatIsNotUtf16FailsTheLook) {
 
 // The system's answer for a LUID no interface has is "gone", not a failure;
 // and for one it has, the same adapter its listing shows: all of it when
-// its state is asked for, its name, hardware address and link alone when
-// only its identity is.
+// everything is asked for; the look before a run's netsh (identity_only) has
+// the same name, hardware address and link, and nothing it did not ask for.
 TEST(AdapterByLuid, TheSystemsAnswer) {
-    EXPECT_FALSE(win32::system_adapter_by_luid(0x00FFFFFFFFFFFFFF, LookFor::state));
-    EXPECT_FALSE(win32::system_adapter_by_luid(0x00FFFFFFFFFFFFFF, LookFor::identity));
+    EXPECT_FALSE(win32::system_adapter_by_luid(0x00FFFFFFFFFFFFFF));
+    const win32::IpHelper ip_helper = win32::load_ip_helper();
+    EXPECT_FALSE(win32::system_adapter_by_luid(ip_helper, 0x00FFFFFFFFFFFFFF, identity_only));
     for (const AdapterEntry& listed : win32::list_system_adapters()) {
-        const std::optional<AdapterEntry> looked =
-            win32::system_adapter_by_luid(listed.luid, LookFor::state);
+        const std::optional<AdapterEntry> looked = win32::system_adapter_by_luid(listed.luid);
         ASSERT_TRUE(looked) << listed.name;
         EXPECT_EQ(looked->name, listed.name);
         EXPECT_EQ(looked->mac, listed.mac);
         EXPECT_EQ(looked->connected, listed.connected);
         EXPECT_EQ(looked->ipv4.size(), listed.ipv4.size()) << listed.name;
         const std::optional<AdapterEntry> identity =
-            win32::system_adapter_by_luid(listed.luid, LookFor::identity);
+            win32::system_adapter_by_luid(ip_helper, listed.luid, identity_only);
         ASSERT_TRUE(identity) << listed.name;
         EXPECT_EQ(identity->name, listed.name);
         EXPECT_EQ(identity->mac, listed.mac);
