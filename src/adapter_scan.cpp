@@ -49,8 +49,8 @@ bool run_scan(Platform& platform, RunLog* log, const ScanOptions& options) {
     // record writes what it has and stores (the listing's lines, and the
     // line before its netsh), so a run without either asks for neither.
     const bool read_all = options.if_needed || log != nullptr;
-    const Listing listing = list_for_run(platform, options.wait_seconds, log,
-                                         {.ipv4 = read_all, .stored = read_all});
+    const Listing listing =
+        list_for_run(platform, options.wait_seconds, log, {.ipv4 = read_all, .stored = read_all});
     bool every_change_taken = true;
     for (const AdapterEntry& adapter : listing.adapters) {
         if (!is_target(adapter)) {

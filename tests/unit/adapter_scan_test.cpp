@@ -282,9 +282,8 @@ namespace {
 // what the match has, so a run with a log asks its listing for both.
 TEST(PlainRun, ItsRecordHasWhatTheMatchHasAndStores) {
     FakePlatform platform;
-    const AdapterEntry match =
-        testing::connected(testing::storing(adapter("Dock", target, {{"10.1.2.3", 24}}),
-                                            testing::stored_dhcp()));
+    const AdapterEntry match = testing::connected(
+        testing::storing(adapter("Dock", target, {{"10.1.2.3", 24}}), testing::stored_dhcp()));
     platform.adapters = {match};
     testing::netsh_sets_the_address(platform);
     RunLog log(platform, "x.log", {}, "run");
@@ -295,8 +294,8 @@ TEST(PlainRun, ItsRecordHasWhatTheMatchHasAndStores) {
     const std::vector<std::string> appended = platform.entries_with_prefix("append ");
     ASSERT_GE(appended.size(), 2u);
     EXPECT_THAT(appended[1], HasSubstr(" match \"Dock\" has IPv4 10.1.2.3/24"));
-    EXPECT_THAT(appended[1], ::testing::EndsWith(" starting netsh for \"Dock\", which stores " +
-                                                 stores + "\n"));
+    EXPECT_THAT(appended[1],
+                ::testing::EndsWith(" starting netsh for \"Dock\", which stores " + stores + "\n"));
 }
 
 }  // namespace
