@@ -18,8 +18,9 @@ bool any_target(const std::vector<AdapterEntry>& adapters) {
     return false;
 }
 
-Listing list_for_run(Platform& platform, std::optional<unsigned> wait_seconds, RunLog* log) {
-    Listing listing{platform.list_adapters()};
+Listing list_for_run(Platform& platform, std::optional<unsigned> wait_seconds, RunLog* log,
+                     const AdapterDetails& details) {
+    Listing listing{platform.list_adapters(details)};
     if (wait_seconds && !any_target(listing.adapters)) {
         const std::uint64_t start = platform.monotonic_ms();
         const std::uint64_t bound = std::uint64_t{*wait_seconds} * 1000;
@@ -29,7 +30,7 @@ Listing list_for_run(Platform& platform, std::optional<unsigned> wait_seconds, R
         while (waited < bound && !any_target(listing.adapters)) {
             platform.pause_ms(
                 static_cast<unsigned>(std::min<std::uint64_t>(wait_interval_ms, bound - waited)));
-            listing.adapters = platform.list_adapters();
+            listing.adapters = platform.list_adapters(details);
             waited = platform.monotonic_ms() - start;
         }
         listing.waited = true;

@@ -25,8 +25,9 @@ struct Listing {
 // match, standard error says so ("set-static-ip: no adapter matches <mac>
 // after waiting <n> s"), so that a task's history shows it; the result is
 // then that of a listing without a match. With a log, the list and the wait
-// go into its record.
-Listing list_for_run(Platform& platform, std::optional<unsigned> wait_seconds, RunLog* log);
+// go into its record. Each listing asks for `details` of the adapters.
+Listing list_for_run(Platform& platform, std::optional<unsigned> wait_seconds, RunLog* log,
+                     const AdapterDetails& details = {});
 
 bool any_target(const std::vector<AdapterEntry>& adapters);
 

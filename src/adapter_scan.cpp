@@ -14,12 +14,15 @@ namespace {
 
 // netsh for one matching adapter, and whether the change took.
 bool configure(Platform& platform, const AdapterEntry& match, RunLog* log) {
-    const std::optional<AdapterEntry> now = still_the_match(platform, match, log);
+    const std::optional<AdapterEntry> now = still_the_match(platform, match, identity_only, log);
     if (!now) {
         return false;
     }
     const AdapterEntry& adapter = *now;
     const std::string static_ip{settings::static_ip};
+    if (log) {
+        log->netsh_starting(adapter.name, match);
+    }
     print_stdout(platform, announcement_line(adapter.name, static_ip, settings::subnet_mask));
     if (const std::optional<NetshRefusal> refusal =
             set_adapter_address(platform, adapter.name, static_ip)) {
@@ -42,7 +45,12 @@ bool configure(Platform& platform, const AdapterEntry& match, RunLog* log) {
 }  // namespace
 
 bool run_scan(Platform& platform, RunLog* log, const ScanOptions& options) {
-    const Listing listing = list_for_run(platform, options.wait_seconds, log);
+    // Only --if-needed judges what a match holds before its netsh; the
+    // record writes what it has and stores (the listing's lines, and the
+    // line before its netsh), so a run without either asks for neither.
+    const bool read_all = options.if_needed || log != nullptr;
+    const Listing listing =
+        list_for_run(platform, options.wait_seconds, log, {.ipv4 = read_all, .stored = read_all});
     bool every_change_taken = true;
     for (const AdapterEntry& adapter : listing.adapters) {
         if (!is_target(adapter)) {

@@ -39,16 +39,22 @@ bool is_target(const AdapterEntry& adapter) {
 
 bool stored_as_a_run_leaves_it(const AdapterEntry& adapter) {
     const std::optional<StoredIpv4>& stored = adapter.stored;
-    return stored && !stored->dhcp && stored->addresses.size() == 1 && stored->masks.size() == 1 &&
-           stored->addresses.front() == settings::static_ip &&
+    return stored && stored->unexpected.empty() && !stored->dhcp && stored->addresses.size() == 1 &&
+           stored->masks.size() == 1 && stored->addresses.front() == settings::static_ip &&
            stored->masks.front() == settings::subnet_mask;
 }
 
-std::string stored_text(const AdapterEntry& adapter) {
-    if (!adapter.stored) {
-        return "nothing";
+namespace {
+
+std::string uncapped_stored_text(const StoredIpv4& stored) {
+    if (!stored.unexpected.empty()) {
+        std::string text;
+        for (const std::string& value : stored.unexpected) {
+            text += text.empty() ? "" : ", ";
+            text += value;
+        }
+        return text;
     }
-    const StoredIpv4& stored = *adapter.stored;
     if (stored.dhcp) {
         return "DHCP";
     }
@@ -68,6 +74,15 @@ std::string stored_text(const AdapterEntry& adapter) {
     return text;
 }
 
+}  // namespace
+
+std::string stored_text(const AdapterEntry& adapter) {
+    if (!adapter.stored) {
+        return "nothing";
+    }
+    return capped_text(uncapped_stored_text(*adapter.stored), stored_text_cap);
+}
+
 bool lists_the_address(const AdapterEntry& adapter) {
     return std::any_of(adapter.ipv4.begin(), adapter.ipv4.end(), [](const Ipv4Address& address) {
         return address.address == settings::static_ip;
@@ -75,8 +90,12 @@ bool lists_the_address(const AdapterEntry& adapter) {
 }
 
 bool set_by_this_tool(const AdapterEntry& adapter) {
-    return (adapter.ipv4.size() == 1 && is_wanted(adapter.ipv4.front())) ||
+    return (!adapter.dhcp_enabled && adapter.ipv4.size() == 1 && is_wanted(adapter.ipv4.front())) ||
            stored_as_a_run_leaves_it(adapter);
+}
+
+bool address_from_dhcp(const AdapterEntry& adapter) {
+    return adapter.dhcp_enabled && lists_the_address(adapter);
 }
 
 std::string held_text(const AdapterEntry& adapter) {

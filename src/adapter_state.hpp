@@ -20,6 +20,7 @@
 //   down  not_stored   stored: anything else, or nothing
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "platform.hpp"
@@ -55,17 +56,29 @@ bool stored_as_a_run_leaves_it(const AdapterEntry& adapter);
 // What the adapter stores: "DHCP", "static 10.1.2.3 255.255.255.0" (with
 // ", " between pairs, "(no mask)" or "(no address)" where one has no
 // partner, "static, no address" for none), or "nothing" without a stored
-// configuration.
+// configuration; the values of an unexpected type or size instead, when
+// there are any ("EnableDHCP of type REG_SZ"). What the registry holds may be
+// of any length: past stored_text_cap characters the text is cut, with "…"
+// and its whole length (capped_text()). Shown raw: a line escapes it.
 std::string stored_text(const AdapterEntry& adapter);
+
+// How many characters of what an adapter stores stored_text() shows.
+inline constexpr std::size_t stored_text_cap = 256;
 
 // True when the built-in address is among the adapter's live IPv4
 // addresses, with any prefix length.
 bool lists_the_address(const AdapterEntry& adapter);
 
 // What an undo takes back: the built-in address alone with the mask's
-// prefix length (in any state of detection), or the stored configuration
-// as a run leaves it. Anything else was not set by this tool.
+// prefix length (in any state of detection) and DHCP off, or the stored
+// configuration as a run leaves it (which has DHCP off). Anything else was
+// not set by this tool: an address that DHCP gave is the DHCP server's,
+// even when it is the built-in one.
 bool set_by_this_tool(const AdapterEntry& adapter);
+
+// The built-in address is among the adapter's live addresses with DHCP on:
+// a DHCP server gave it, and an undo leaves it alone, saying so.
+bool address_from_dhcp(const AdapterEntry& adapter);
 
 // "has <ipv4_text()>; stores <stored_text()>": everything an undo looks at.
 std::string held_text(const AdapterEntry& adapter);

@@ -6,6 +6,7 @@
 #include "before_netsh.hpp"
 #include "change_confirmation.hpp"
 #include "netsh_command.hpp"
+#include "settings.hpp"
 #include "standard_output.hpp"
 #include "text.hpp"
 
@@ -13,11 +14,25 @@ namespace ssip {
 
 namespace {
 
-// netsh for one adapter set by this tool, and whether it is back on DHCP.
+// netsh for one adapter set by this tool, and whether it is back on DHCP
+// (or, no longer as a run left it, was left alone).
 bool undo_one(Platform& platform, const AdapterEntry& match, RunLog* log) {
-    const std::optional<AdapterEntry> now = still_the_match(platform, match, log);
+    const std::optional<AdapterEntry> now = still_the_match(platform, match, AdapterDetails{}, log);
     if (!now) {
         return false;
+    }
+    if (!set_by_this_tool(*now)) {
+        const std::string holds = held_text(*now);
+        if (log) {
+            log->undo_judged(now->name, false, holds);
+        }
+        print_stdout(platform,
+                     joined({"left alone \"", one_line_text(now->name),
+                             "\": no longer as this tool left it: ", one_line_text(holds), "\n"}));
+        return true;
+    }
+    if (log) {
+        log->netsh_starting(now->name, *now);
     }
     print_stdout(platform, undo_announcement_line(now->name));
     if (const std::optional<NetshRefusal> refusal = set_adapter_dhcp(platform, now->name)) {
@@ -45,7 +60,7 @@ bool undo_one(Platform& platform, const AdapterEntry& match, RunLog* log) {
 }  // namespace
 
 bool back_on_dhcp(const AdapterEntry& adapter) {
-    if (!adapter.stored || !adapter.stored->dhcp) {
+    if (!adapter.stored || !adapter.stored->dhcp || !adapter.stored->unexpected.empty()) {
         return false;
     }
     return !adapter.connected || !lists_the_address(adapter);
@@ -63,6 +78,10 @@ bool undo_matches(Platform& platform, const Listing& listing, RunLog* log) {
         }
         if (ours) {
             every_undo_taken = undo_one(platform, adapter, log) && every_undo_taken;
+        } else if (address_from_dhcp(adapter)) {
+            print_stdout(platform,
+                         joined({"left alone \"", one_line_text(adapter.name), "\": its address ",
+                                 settings::static_ip, " came from DHCP, not from this tool\n"}));
         }
     }
     return every_undo_taken;

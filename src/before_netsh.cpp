@@ -20,14 +20,14 @@ std::string announcement_line(std::string_view name, std::string_view address,
 
 std::string undo_announcement_line(std::string_view name) {
     std::string line = "netsh interface ipv4 set address name=\"";
-    line += name;
+    line += one_line_text(name);
     line += "\" dhcp\n";
     return line;
 }
 
 std::optional<AdapterEntry> still_the_match(Platform& platform, const AdapterEntry& match,
-                                            RunLog* log) {
-    std::optional<AdapterEntry> now = platform.adapter_by_luid(match.luid);
+                                            const AdapterDetails& details, RunLog* log) {
+    std::optional<AdapterEntry> now = platform.adapter_by_luid(match.luid, details);
     if (now && is_target(*now)) {
         return now;
     }

@@ -23,16 +23,23 @@ std::string announcement_line(std::string_view name, std::string_view address,
                               std::string_view mask);
 
 // The line printed before netsh puts an adapter back on DHCP, line feed
-// included: the run's line with "dhcp" in place of " static <address> <mask> ".
+// included: the run's line with "dhcp" in place of " static <address> <mask> ",
+// and the name with control and format characters as <U+XXXX>
+// (one_line_text()): no script matched this line before it came with the
+// undo.
 std::string undo_announcement_line(std::string_view name);
 
 // Just before netsh starts for `match`: the adapter as it is now, asked for
-// by its LUID, so that netsh gets the name it has then. nullopt when it is
-// gone or no longer has the target hardware address; that is reported on
-// standard error as
+// by its LUID, so that netsh gets the name it has then. The look asks for
+// `details` besides the name and the hardware address, which it always
+// reads: a run needs nothing more (identity_only); an undo, all that its
+// judgement reads (the addresses and the stored configuration). Each caller
+// names what it needs: a look that reads too little would judge an empty
+// adapter. nullopt when it is gone or no longer has the target hardware
+// address; that is reported on standard error as
 //   set-static-ip: "<name>" is no longer listed with <mac>; left alone
 // and in the record.
 std::optional<AdapterEntry> still_the_match(Platform& platform, const AdapterEntry& match,
-                                            RunLog* log);
+                                            const AdapterDetails& details, RunLog* log);
 
 }  // namespace ssip

@@ -32,7 +32,7 @@ Look look_until_settled(Platform& platform, std::uint64_t luid,
                         const std::function<bool(const AdapterEntry&, bool)>& settled) {
     const std::uint64_t start = platform.monotonic_ms();
     for (;;) {
-        Look look{platform.adapter_by_luid(luid),
+        Look look{platform.adapter_by_luid(luid, AdapterDetails{}),
                   platform.monotonic_ms() - start >= confirm_bound_ms};
         if (!look.adapter || look.bound_reached || settled(*look.adapter, look.bound_reached)) {
             return look;

@@ -63,7 +63,7 @@ void append_line(std::string& report, std::string_view text) {
 void append_netsh(Platform& platform, std::string& report, const AdapterEntry& adapter) {
     append_line(report, "has " + ipv4_text(adapter));
     if (!adapter.connected) {
-        append_line(report, "not connected; stores " + stored_text(adapter));
+        append_line(report, "not connected; stores " + one_line_text(stored_text(adapter)));
     }
     append_line(report, as_a_run_leaves_it(standing_of(adapter))
                             ? "already as a run leaves it (--if-needed skips it)"
@@ -75,7 +75,7 @@ void append_netsh(Platform& platform, std::string& report, const AdapterEntry& a
 // DHCP when a run set it.
 bool append_undo(Platform& platform, std::string& report, const AdapterEntry& adapter) {
     append_line(report, "has " + ipv4_text(adapter));
-    append_line(report, "stores " + stored_text(adapter));
+    append_line(report, "stores " + one_line_text(stored_text(adapter)));
     const bool ours = set_by_this_tool(adapter);
     append_line(report, ours ? "set by this tool: an undo puts it back on DHCP"
                              : "not set by this tool: an undo leaves it alone");

@@ -34,7 +34,9 @@ std::string dry_run_undo_summary(std::size_t ours, std::size_t matches, std::siz
 //   no match  "<name>" <mac, or "(no hardware address)">
 //   <summary>
 //
-// Adapters are in list order, names as they are. When netsh.exe is not
+// Adapters are in list order. Names and what adapters store are shown with
+// control and format characters as <U+XXXX>, as --check shows them, and
+// what they store is capped (stored_text()). When netsh.exe is not
 // there, the "would run:" line says so, with the path, and the report goes
 // on. Throws Failure when the run must stop (the listing, or a failed write
 // of the report). With a log, the list is added to its record. With

@@ -42,6 +42,13 @@ struct StoredIpv4 {
     bool dhcp = false;
     std::vector<std::string> addresses;  // dotted decimal, as stored
     std::vector<std::string> masks;      // likewise, one for each address
+    // Each value that is not of the type and size netsh writes, named with
+    // what it is instead ("EnableDHCP of type REG_SZ", "EnableDHCP of 8
+    // bytes"), in the order EnableDHCP, IPAddress, SubnetMask. What such a
+    // value holds is not read: it leaves dhcp false, or its list empty.
+    // Whoever wrote it, it was not netsh, so the configuration is neither
+    // what a run stores nor what an undo does.
+    std::vector<std::string> unexpected;
 };
 
 // One network adapter as the system lists it: what the scan needs of it.
@@ -55,10 +62,31 @@ struct AdapterEntry {
     bool connected = false;     // its operational status is up
     bool dhcp_enabled = false;  // DHCP for IPv4 is on
     // Its stored configuration; nullopt when the system keeps none for it
-    // (no key, or one of its values missing). A listing reads it only for
-    // the adapters with the target hardware address, the only ones judged.
+    // (no key, or one of its values missing), or when it was not asked for
+    // (AdapterDetails). A listing reads it only for the adapters with the
+    // target hardware address, the only ones judged.
     std::optional<StoredIpv4> stored;
 };
+
+// What a listing or a look asks the system for about an adapter beyond its
+// name, hardware address, LUID and link state, so that each request asks
+// only for what it reads: every part costs calls to the system.
+struct AdapterDetails {
+    // Its unicast IPv4 addresses (a look asks GetUnicastIpAddressTable for
+    // them; a listing has them in its one answer, and skips only reading
+    // them out).
+    bool ipv4 = true;
+    // Its stored configuration (the registry; a listing reads it for the
+    // matches only). A look takes the DHCP flag from it, so without it a
+    // look reports DHCP off.
+    bool stored = true;
+
+    bool operator==(const AdapterDetails&) const = default;
+};
+
+// What the look just before a run's netsh asks: the name netsh gets and the
+// hardware address that says it is still the match.
+inline constexpr AdapterDetails identity_only{false, false};
 
 // What became of a write to standard output. The rules for what to do about
 // each outcome live in the scan, not in the platform.
@@ -97,11 +125,25 @@ class LogFile {
 // How long a log held by another process is waited for.
 inline constexpr unsigned log_retry_ms = 10000;
 
+// What became of the permissions of a log that was there, when they let
+// anyone in but SYSTEM, the Administrators and the tool's user (who may
+// then hold it open against the runs, or lock it). Both empty when they
+// did not.
+struct LogPermissions {
+    // Whom else they let in ("S-1-5-32-545, S-1-1-0", ...); empty when
+    // they could not be read (`problem` then says why).
+    std::string others;
+    // Why they were not made those of a new log; empty when they were.
+    std::string problem;
+};
+
 // What became of opening a log file.
 struct LogOpening {
     enum class Kind {
         opened,
         failed,         // description: the system's words
+        held,           // another process held it for all of log_retry_ms; description: the
+                        // system's words
         reparse_point,  // a symbolic link, a junction or another reparse point
         not_a_file,     // description: what it is instead (a directory, a device, ...)
         not_a_path,     // made absolute, no path to a file; description: log_path_problem()
@@ -110,21 +152,23 @@ struct LogOpening {
     Kind kind = Kind::opened;
     std::string description;
     std::unique_ptr<LogFile> file;  // when opened
+    LogPermissions permissions;     // when opened or held
 };
 
 class Platform {
   public:
     virtual ~Platform() = default;
 
-    // The complete adapter list in the order the system reports it.
-    // Throws Failure when the list cannot be obtained.
-    virtual std::vector<AdapterEntry> list_adapters() = 0;
+    // The complete adapter list in the order the system reports it, with
+    // `details` of each. Throws Failure when the list cannot be obtained.
+    virtual std::vector<AdapterEntry> list_adapters(const AdapterDetails& details) = 0;
 
     // The one adapter with `luid` as it is now, asked for that adapter alone
-    // (not a whole listing): its name, hardware address, link state, IPv4
-    // addresses and stored configuration. nullopt when the system no longer
-    // has it. Throws Failure when the system cannot answer.
-    virtual std::optional<AdapterEntry> adapter_by_luid(std::uint64_t luid) = 0;
+    // (not a whole listing): its name, hardware address, link state and
+    // `details`. nullopt when the system no longer has it. Throws Failure
+    // when the system cannot answer.
+    virtual std::optional<AdapterEntry> adapter_by_luid(std::uint64_t luid,
+                                                        const AdapterDetails& details) = 0;
 
     virtual WriteResult write_stdout(std::string_view text) = 0;
 
@@ -151,11 +195,13 @@ class Platform {
 
     // Opens the file at `path` (which log_path_problem() takes) for
     // appending, made when it is not there with permissions for SYSTEM, the
-    // Administrators and the tool's own user only; an existing file keeps
-    // its own. While another process holds the file in a way that keeps
-    // the tool out (a sharing or lock violation), the open and each append
-    // are tried again, for up to log_retry_ms. The file itself is opened, never what a reparse
-    // point at `path` or a link or junction along it leads to.
+    // Administrators and the tool's own user only; an existing file that
+    // lets anyone else in is given those permissions (also when it is
+    // held). While another process holds the file in a way that keeps the
+    // tool out (a sharing or lock violation), the open and each append are
+    // tried again, for up to log_retry_ms. The file itself is opened, never
+    // what a reparse point at `path` or a link or junction along it leads
+    // to.
     virtual LogOpening open_log(const std::string& path) = 0;
 
     // The time now, in UTC.

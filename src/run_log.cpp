@@ -1,5 +1,6 @@
 #include "run_log.hpp"
 
+#include <string>
 #include <utility>
 
 #include "adapter_state.hpp"
@@ -15,7 +16,9 @@ namespace ssip {
 
 namespace {
 
-std::unique_ptr<LogFile> opened_log(Platform& platform, const std::string& path) {
+// The log at `path` opened, or held by another process; throws Failure for
+// anything else.
+LogOpening opened_log(Platform& platform, const std::string& path) {
     constexpr std::string_view not_a_path = "\" is not a path to a file: ";
     // The path in a diagnostic, which goes to a console: ASCII only.
     if (const std::string_view problem = log_path_problem(path, PathForm::given);
@@ -27,7 +30,8 @@ std::unique_ptr<LogFile> opened_log(Platform& platform, const std::string& path)
     std::string_view after = "\": ";
     switch (opening.kind) {
         case LogOpening::Kind::opened:
-            return std::move(opening.file);
+        case LogOpening::Kind::held:
+            return opening;
         case LogOpening::Kind::not_a_path:
             before = "the log \"";
             after = not_a_path;
@@ -80,13 +84,39 @@ std::string run_mark(std::uint32_t process_id, const UtcTime& start) {
     return joined({decimal(process_id), "-", digits});
 }
 
+std::string own_record_path(const std::string& log, const UtcTime& start, std::string_view mark) {
+    std::string stamp = iso_time(start);
+    std::erase_if(stamp, [](char c) { return c == '-' || c == ':'; });
+    return joined({log, ".", stamp, "-", mark, ".log"});
+}
+
 RunLog::RunLog(Platform& platform, const std::string& path, const std::vector<std::string>& args,
                std::string_view what)
     : path_(path) {
     const UtcTime start = platform.utc_time();
-    prefix_ = joined({iso_time(start), " ", one_line_text(platform.computer_name()), " ",
-                      run_mark(platform.process_id(), start), " "});
-    file_ = opened_log(platform, path);
+    const std::string mark = run_mark(platform.process_id(), start);
+    prefix_ =
+        joined({iso_time(start), " ", one_line_text(platform.computer_name()), " ", mark, " "});
+    LogOpening opening = opened_log(platform, path);
+    LogOpening own;
+    if (opening.kind == LogOpening::Kind::held) {
+        // Whoever holds the log does not stop the run: its record goes to a
+        // file of its own beside the log, made new with the permissions of a
+        // new log, so that no one else can hold that one.
+        path_ = own_record_path(path, start, mark);
+        own = platform.open_log(path_);
+        if (own.kind != LogOpening::Kind::opened) {
+            throw Failure(joined({"cannot open the log \"", ascii_text(path),
+                                  "\": ", opening.description, "; nor this run's own record \"",
+                                  ascii_text(path_), "\": ", own.description}));
+        }
+        file_ = std::move(own.file);
+        platform.write_stderr(joined(
+            {"set-static-ip: the log \"", ascii_text(path), "\" is held by another process: ",
+             opening.description, "; this run's record goes to \"", ascii_text(path_), "\"\n"}));
+    } else {
+        file_ = std::move(opening.file);
+    }
     add_line({version_name(source_commit()), ": ", what});
     add_line({"built in: ", built_in_values()});
     std::string arguments = "arguments:";
@@ -94,11 +124,33 @@ RunLog::RunLog(Platform& platform, const std::string& path, const std::vector<st
         arguments += joined({" \"", one_line_text(arg), "\""});
     }
     add_line({arguments});
+    if (opening.kind == LogOpening::Kind::held) {
+        add_line({"log held: \"", one_line_text(path), "\" is held by another process (",
+                  one_line_text(opening.description), "); this run's record is here"});
+    }
+    note_permissions(platform, path, opening.permissions);
     // The start goes out now: a run that is killed or hangs leaves it.
     if (const std::optional<std::string> error = file_->append(record_)) {
         throw Failure(lost_record(*error));
     }
     record_.clear();
+}
+
+void RunLog::note_permissions(Platform& platform, const std::string& log,
+                              const LogPermissions& permissions) {
+    const std::string others = one_line_text(permissions.others);
+    if (permissions.problem.empty()) {
+        if (!others.empty()) {
+            add_line({"log permissions protected: they let in ", others,
+                      "; now SYSTEM, the Administrators and the tool's user alone"});
+        }
+        return;
+    }
+    const std::string why = joined({others.empty() ? "" : "they let in ", others,
+                                    others.empty() ? "" : "; ", permissions.problem});
+    add_line({"log permissions not protected: ", one_line_text(why)});
+    platform.write_stderr(joined({"set-static-ip: the permissions of the log \"", ascii_text(log),
+                                  "\" are not protected: ", ascii_text(why), "\n"}));
 }
 
 std::string RunLog::lost_record(std::string_view why) const {
@@ -129,6 +181,20 @@ void RunLog::listed(const std::vector<AdapterEntry>& adapters, bool waited,
     } else if (waited) {
         add_line({"waited ", waited_text, " s for a matching adapter"});
     }
+}
+
+void RunLog::netsh_starting(std::string_view name, const AdapterEntry& listed) {
+    const std::size_t before = record_.size();
+    add_line({"starting netsh for \"", one_line_text(name), "\", which stores ",
+              one_line_text(stored_text(listed))});
+    // What the record holds so far goes out before netsh starts: a run
+    // that is killed or hangs while netsh runs leaves how far it got.
+    if (const std::optional<std::string> error = file_->append(record_)) {
+        // netsh does not start: the record must not say it did.
+        record_.resize(before);
+        throw Failure(lost_record(*error));
+    }
+    record_.clear();
 }
 
 void RunLog::already_as_asked(std::string_view name) {

@@ -11,9 +11,10 @@
 //   2026-12-16T23:46:34Z PC-0815 4711-052 built in: adapter <mac>, address <a>, mask <m>
 //   2026-12-16T23:46:34Z PC-0815 4711-052 arguments: "--log" "C:\Windows\Logs\ssip.log"
 //   2026-12-16T23:46:34Z PC-0815 4711-052 match "Ethernet 2" has IPv4 10.1.2.3/24
-//   2026-12-16T23:46:34Z PC-0815 4711-052 netsh refused the change for "Ethernet 2" with exit
-//   status 1 2026-12-16T23:46:34Z PC-0815 4711-052 netsh: The requested operation requires
-//   elevation ... 2026-12-16T23:46:34Z PC-0815 4711-052 exit status 1
+//   2026-12-16T23:46:34Z PC-0815 4711-052 starting netsh for "Ethernet 2", which stores DHCP
+//   2026-12-16T23:46:34Z PC-0815 4711-052 netsh refused the change for "Ethernet 2" with ...
+//   2026-12-16T23:46:34Z PC-0815 4711-052 netsh: The requested operation requires elevation ...
+//   2026-12-16T23:46:34Z PC-0815 4711-052 exit status 1
 //
 // The first line names what was asked: "run", "run, only where needed"
 // (--if-needed), "check, nothing is changed" or "dry run, nothing is
@@ -21,8 +22,13 @@
 // listing gave (before any change, ipv4_text()); when none matched,
 // "no adapter matches (<n> listed)", with " after waiting <s> s" when
 // --wait gave up, and "waited <s> s for a matching adapter" when one came
-// while it waited. Then, for each match, what became of it:
+// while it waited. Then, for each match, what became of it; just before its
+// netsh starts, with the name netsh is given and what the listing found
+// stored (stored_text()),
 //
+//   starting netsh for "<name>", which stores <stored>
+//
+// and after it
 //   already as asked "<name>": netsh not run         (--if-needed)
 //   netsh refused the change for "<name>" ...         (and netsh's words)
 //   confirmed "<name>": has IPv4 <address>/<prefix>
@@ -43,15 +49,28 @@
 //   back on DHCP "<name>": has ...; stores DHCP               (after its netsh)
 //   not back on DHCP "<name>": has ...; stores ...
 //
+// After the arguments, a log that another process held says so (the run's
+// record then goes to a file of its own beside it, own_record_path()):
+//
+//   log held: "<path>" is held by another process (<why>); this run's record is here
+//
+// and a log that was there and let anyone in but SYSTEM, the Administrators
+// and the tool's user, what became of that:
+//
+//   log permissions protected: they let in <SIDs>; now SYSTEM, the Administrators and ...
+//   log permissions not protected: they let in <SIDs>; they cannot be changed: <why>
+//
 // A run that stopped says why ("stopped: <reason>") before its status.
 // Texts from outside (arguments, names, netsh's words) are shown with
 // control and format characters (U+202E and the like) as <U+XXXX>.
 //
 // The first three lines (what was asked, the built-in values, the
 // arguments) are appended with one write as soon as the log is open, so that
-// a run that is killed or hangs leaves its start; the rest is built in
-// memory and appended with one write when the run ends. Runs at the same
-// time never mix parts of lines; their two parts may come between another
+// a run that is killed or hangs leaves its start; what follows is built in
+// memory and appended with one write just before each netsh starts (so that
+// a run killed while netsh runs leaves the adapter's line and that netsh
+// started: no record, no change) and when the run ends. Runs at the same
+// time never mix parts of lines; their parts may come between another
 // run's, and the mark tells them apart.
 #pragma once
 
@@ -76,6 +95,11 @@ std::string iso_time(const UtcTime& time);
 // same computer, its process id and the millisecond it started in.
 std::string run_mark(std::uint32_t process_id, const UtcTime& start);
 
+// Where a run whose log is held by another process writes its record
+// instead: beside the log, named after the log, the run's start and its
+// mark ("C:\Windows\Logs\set-static-ip.log.20261216T234634Z-4711-052.log").
+std::string own_record_path(const std::string& log, const UtcTime& start, std::string_view mark);
+
 class RunLog {
   public:
     // Opens the log at `path` before anything is listed and appends the
@@ -84,7 +108,12 @@ class RunLog {
     // log_path_problem(), is refused before anything is opened; a link or
     // junction along the path, a reparse point and anything but a regular
     // file once opened) or its first lines cannot be appended: then nothing
-    // has been done.
+    // has been done. A log that another process holds past the bound does
+    // not stop the run: the record goes to own_record_path(), which standard
+    // error names, and says so ("log held: ..."); when that cannot be made
+    // either, the run stops. Permissions of a log that was there and let
+    // others in are recorded as protected, or why not (then on standard
+    // error too), and the run goes on.
     // `what` is what was asked, as the first line names it ("run", ...).
     RunLog(Platform& platform, const std::string& path, const std::vector<std::string>& args,
            std::string_view what);
@@ -92,6 +121,11 @@ class RunLog {
     // The adapters as listed, before anything is changed, and the wait:
     // whether it had to list again, and for how long.
     void listed(const std::vector<AdapterEntry>& adapters, bool waited, unsigned waited_seconds);
+    // netsh is about to start for the adapter it knows as `name`, `listed`
+    // as the listing gave it: this line, with what it stores, and those
+    // before it are appended now. Throws Failure when they cannot be: then
+    // netsh must not start.
+    void netsh_starting(std::string_view name, const AdapterEntry& listed);
     // --if-needed left `name` alone.
     void already_as_asked(std::string_view name);
     // netsh refused the change for `name` with `status`, saying `words`.
@@ -121,6 +155,10 @@ class RunLog {
     bool netsh_ran() const { return netsh_ran_; }
 
   private:
+    // What became of the permissions of the log at `log` (a line, and on
+    // standard error when they could not be protected).
+    void note_permissions(Platform& platform, const std::string& log,
+                          const LogPermissions& permissions);
     // The parts on one line of the record, after the time, the computer and
     // the mark.
     void add_line(std::initializer_list<std::string_view> parts);

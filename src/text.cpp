@@ -192,6 +192,21 @@ std::string code_point_name(char32_t cp) {
     return name;
 }
 
+std::string capped_text(std::string_view text, std::size_t max_characters) {
+    std::size_t characters = 0;
+    std::size_t cut = text.size();
+    for (std::size_t i = 0; i < text.size(); ++characters) {
+        if (characters == max_characters) {
+            cut = i;
+        }
+        decode_utf8(text, i);
+    }
+    if (characters <= max_characters) {
+        return std::string(text);
+    }
+    return joined({text.substr(0, cut), "\u2026 (", decimal(characters), " characters)"});
+}
+
 namespace {
 
 // Unicode 15's format characters (general category Cf), first and last of

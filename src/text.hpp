@@ -50,6 +50,12 @@ char32_t first_code_point(std::string_view text);
 // "U+2013": a code point as Unicode writes it, four hexadecimal digits at least.
 std::string code_point_name(char32_t cp);
 
+// `text` whole when it has at most `max_characters` characters (code
+// points; a byte that does not decode counts as one); otherwise its first
+// max_characters, then "… (<n> characters)" with how many it has in all:
+// for text from outside that may be of any length, on one line.
+std::string capped_text(std::string_view text, std::size_t max_characters);
+
 // Which characters shown_text() writes as <U+XXXX>.
 enum class Shown {
     ascii,     // all but printable ASCII: safe on any console, unambiguous about what was typed

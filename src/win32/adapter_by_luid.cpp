@@ -76,13 +76,15 @@ AdapterEntry adapter_entry_of(const MIB_IF_ROW2& row, const MIB_UNICASTIPADDRESS
         entry.ipv4.push_back({dotted_decimal(address.Address.Ipv4.sin_addr),
                               address.OnLinkPrefixLength, dad_state(address.DadState)});
     }
-    entry.stored = stored_of(guid_text(row.InterfaceGuid));
+    if (stored_of) {
+        entry.stored = stored_of(guid_text(row.InterfaceGuid));
+    }
     entry.dhcp_enabled = entry.stored && entry.stored->dhcp;
     return entry;
 }
 
-std::optional<AdapterEntry> system_adapter_by_luid(std::uint64_t luid, const IpHelperNames& names) {
-    const IpHelper ip_helper = load_ip_helper(names);
+std::optional<AdapterEntry> system_adapter_by_luid(const IpHelper& ip_helper, std::uint64_t luid,
+                                                   const AdapterDetails& details) {
     MIB_IF_ROW2 row{};
     row.InterfaceLuid.Value = luid;
     const DWORD status = ip_helper.get_if_entry2(&row);
@@ -92,18 +94,27 @@ std::optional<AdapterEntry> system_adapter_by_luid(std::uint64_t luid, const IpH
     if (status != NO_ERROR) {
         fail_listing("GetIfEntry2", status);
     }
+    const StoredReader stored_of = details.stored ? StoredReader(stored_ipv4_of) : StoredReader();
+    if (!details.ipv4) {
+        const MIB_UNICASTIPADDRESS_TABLE none{};
+        return adapter_entry_of(row, none, stored_of);
+    }
     MIB_UNICASTIPADDRESS_TABLE* table = nullptr;
     const DWORD table_status = ip_helper.get_unicast_ip_address_table(AF_INET, &table);
     const MibTable owned(ip_helper, table);
     if (table_status == ERROR_NOT_FOUND) {
         // No IPv4 address on any interface.
         const MIB_UNICASTIPADDRESS_TABLE none{};
-        return adapter_entry_of(row, none, stored_ipv4_of);
+        return adapter_entry_of(row, none, stored_of);
     }
     if (table_status != NO_ERROR) {
         fail_listing("GetUnicastIpAddressTable", table_status);
     }
-    return adapter_entry_of(row, owned.get(), stored_ipv4_of);
+    return adapter_entry_of(row, owned.get(), stored_of);
+}
+
+std::optional<AdapterEntry> system_adapter_by_luid(std::uint64_t luid, const IpHelperNames& names) {
+    return system_adapter_by_luid(load_ip_helper(names), luid, AdapterDetails{});
 }
 
 }  // namespace ssip::win32

@@ -61,7 +61,7 @@ std::vector<Ipv4Address> ipv4_addresses(const IP_ADAPTER_ADDRESSES& adapter) {
 }
 
 AdapterEntry adapter_entry(const IP_ADAPTER_ADDRESSES& adapter, const LuidToIndex& to_index,
-                           const StoredReader& stored_of) {
+                           const StoredReader& stored_of, const AdapterDetails& details) {
     AdapterEntry entry;
 
     std::optional<std::string> name =
@@ -81,13 +81,15 @@ AdapterEntry adapter_entry(const IP_ADAPTER_ADDRESSES& adapter, const LuidToInde
     }
 
     entry.mac = format_mac(adapter.PhysicalAddress, adapter.PhysicalAddressLength);
-    entry.ipv4 = ipv4_addresses(adapter);
+    if (details.ipv4) {
+        entry.ipv4 = ipv4_addresses(adapter);
+    }
     entry.luid = adapter.Luid.Value;
     entry.connected = adapter.OperStatus == IfOperStatusUp;
     // IP_ADAPTER_DHCP_ENABLED is DHCP for IPv4 (DHCPv6 has a flag of its own).
     entry.dhcp_enabled = (adapter.Flags & IP_ADAPTER_DHCP_ENABLED) != 0;
     // Only a match is ever judged: the other adapters' keys are not read.
-    if (adapter.AdapterName != nullptr && is_target(entry)) {
+    if (details.stored && adapter.AdapterName != nullptr && is_target(entry)) {
         entry.stored = stored_of(adapter.AdapterName);
     }
     return entry;
@@ -97,16 +99,17 @@ AdapterEntry adapter_entry(const IP_ADAPTER_ADDRESSES& adapter, const LuidToInde
 
 std::vector<AdapterEntry> adapter_entries(const IP_ADAPTER_ADDRESSES* first,
                                           const LuidToIndex& to_index,
-                                          const StoredReader& stored_of) {
+                                          const StoredReader& stored_of,
+                                          const AdapterDetails& details) {
     std::vector<AdapterEntry> adapters;
     for (const IP_ADAPTER_ADDRESSES* adapter = first; adapter; adapter = adapter->Next) {
-        adapters.push_back(adapter_entry(*adapter, to_index, stored_of));
+        adapters.push_back(adapter_entry(*adapter, to_index, stored_of, details));
     }
     return adapters;
 }
 
-std::vector<AdapterEntry> list_system_adapters(const IpHelperNames& names) {
-    const IpHelper ip_helper = load_ip_helper(names);
+std::vector<AdapterEntry> list_system_adapters(const IpHelper& ip_helper,
+                                               const AdapterDetails& details) {
     const QueryBuffer buffer = query_adapters([&ip_helper](void* data, std::uint32_t& size) {
         ULONG length = size;
         const ULONG answer =
@@ -120,7 +123,11 @@ std::vector<AdapterEntry> list_system_adapters(const IpHelperNames& names) {
         [&ip_helper](const NET_LUID& luid, NET_IFINDEX& index) {
             return ip_helper.convert_interface_luid_to_index(&luid, &index);
         },
-        stored_ipv4_of);
+        stored_ipv4_of, details);
+}
+
+std::vector<AdapterEntry> list_system_adapters(const IpHelperNames& names) {
+    return list_system_adapters(load_ip_helper(names), AdapterDetails{});
 }
 
 }  // namespace ssip::win32

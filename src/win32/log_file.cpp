@@ -89,25 +89,53 @@ BOOL system_log_write(HANDLE file, const void* data, DWORD size, DWORD* written)
     return WriteFile(file, data, size, written, nullptr);
 }
 
+HANDLE system_log_create(const wchar_t* path, DWORD access, DWORD sharing,
+                         SECURITY_ATTRIBUTES* security, DWORD disposition, DWORD flags) {
+    return CreateFileW(path, access, sharing, security, disposition, flags, nullptr);
+}
+
+std::unique_ptr<std::byte[]> system_log_security(HANDLE file) {
+    DWORD size = 0;
+    GetKernelObjectSecurity(file, DACL_SECURITY_INFORMATION, nullptr, 0, &size);
+    // The DACL may grow between the two calls: asked again while it does.
+    for (int attempt = 0; attempt < 3 && GetLastError() == ERROR_INSUFFICIENT_BUFFER; ++attempt) {
+        auto descriptor = std::make_unique<std::byte[]>(size);
+        if (GetKernelObjectSecurity(file, DACL_SECURITY_INFORMATION, descriptor.get(), size,
+                                    &size)) {
+            return descriptor;
+        }
+    }
+    return nullptr;
+}
+
+BOOL system_log_security_change(HANDLE file, PSECURITY_DESCRIPTOR descriptor) {
+    // Not SetSecurityInfo: that loads a DLL of its own to do it.
+    return SetKernelObjectSecurity(
+        file, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, descriptor);
+}
+
 LogOpening checked_log_file(UniqueHandle file, DWORD file_type,
                             const BY_HANDLE_FILE_INFORMATION& information, std::uint64_t retry_ms,
                             LogWrite write) {
     if (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-        return {LogOpening::Kind::reparse_point, {}, nullptr};
+        return {LogOpening::Kind::reparse_point, {}, nullptr, {}};
     }
     if (file_type != FILE_TYPE_DISK) {
-        return {LogOpening::Kind::not_a_file, "a device", nullptr};
+        return {LogOpening::Kind::not_a_file, "a device", nullptr, {}};
     }
     if (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        return {LogOpening::Kind::not_a_file, "a directory", nullptr};
+        return {LogOpening::Kind::not_a_file, "a directory", nullptr, {}};
     }
     if (information.nNumberOfLinks > 1) {
-        return {LogOpening::Kind::not_a_file, "a file of more than one name (a hard link)",
-                nullptr};
+        return {LogOpening::Kind::not_a_file,
+                "a file of more than one name (a hard link)",
+                nullptr,
+                {}};
     }
     return {LogOpening::Kind::opened,
             {},
-            std::make_unique<AppendedFile>(std::move(file), retry_ms, write)};
+            std::make_unique<AppendedFile>(std::move(file), retry_ms, write),
+            {}};
 }
 
 std::optional<std::wstring> system_final_path(HANDLE file) {
@@ -140,30 +168,31 @@ bool same_path(std::wstring_view a, std::wstring_view b) {
 // removed again through this handle; an existing log is not, so that a
 // reader who does not share deletion (as .NET's FileShare.ReadWrite does
 // not) keeps runs from appending to it.
+// Shared for reading, writing and deleting, so that other runs, readers
+// and log rotation go on.
+constexpr DWORD log_sharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// FILE_FLAG_OPEN_REPARSE_POINT: a link at the path is opened itself, never
+// followed, and then refused. SECURITY_IDENTIFICATION: should the path lead
+// to a pipe after all, its server may learn who the tool runs as, but not
+// act as it.
+constexpr DWORD log_flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT |
+                            SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION;
+
 UniqueHandle open_or_make(const std::wstring& full, bool& made,
-                          std::optional<LogFileSecurity>& security) {
+                          std::optional<LogFileSecurity>& security, LogCreate create) {
     // FILE_APPEND_DATA without FILE_WRITE_DATA: every write goes to the end
     // of the file as one piece, whatever other runs write meanwhile.
     // FILE_READ_DATA for the lock that makes runs take turns where that is
     // not so (LockFileEx needs read or write access, and appending is
     // neither), FILE_READ_ATTRIBUTES for the checks. A new file gets
-    // LogFileSecurity's permissions, not its folder's. Shared for
-    // reading, writing and deleting, so that other runs, readers and log
-    // rotation go on. FILE_FLAG_OPEN_REPARSE_POINT: a link at `full` is
-    // opened itself, never followed, and then refused.
-    // SECURITY_IDENTIFICATION: should the path lead to a pipe after all, its
-    // server may learn who the tool runs as, but not act as it.
+    // LogFileSecurity's permissions, not its folder's.
     constexpr DWORD access = FILE_READ_DATA | FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
-    constexpr DWORD sharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    constexpr DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT |
-                            SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION;
     UniqueHandle file;
     // Another run may make the log between the two opens: then it is opened
     // as it is, once more.
     for (int attempt = 0; attempt < 3; ++attempt) {
         made = false;
-        file.reset(
-            CreateFileW(full.c_str(), access, sharing, nullptr, OPEN_EXISTING, flags, nullptr));
+        file.reset(create(full.c_str(), access, log_sharing, nullptr, OPEN_EXISTING, log_flags));
         if (file || GetLastError() != ERROR_FILE_NOT_FOUND) {
             break;
         }
@@ -175,8 +204,8 @@ UniqueHandle open_or_make(const std::wstring& full, bool& made,
             SetLastError(security->error());
             break;
         }
-        file.reset(CreateFileW(full.c_str(), access | DELETE, sharing, security->attributes(),
-                               CREATE_NEW, flags, nullptr));
+        file.reset(create(full.c_str(), access | DELETE, log_sharing, security->attributes(),
+                          CREATE_NEW, log_flags));
         if (file || GetLastError() != ERROR_FILE_EXISTS) {
             break;
         }
@@ -194,6 +223,39 @@ std::optional<std::string> remove_made_file(HANDLE file) {
         return describe_error(GetLastError());
     }
     return std::nullopt;
+}
+
+// Gives the log that was there, open at `file`, LogFileSecurity's
+// permissions when its own let anyone else in. Through handles of their
+// own: reading and changing the permissions is no access that a reader's
+// sharing keeps out, and the log's own handle asks for neither.
+LogPermissions protect(HANDLE file, const LogFileSystem& system,
+                       std::optional<LogFileSecurity>& security) {
+    if (!security) {
+        security.emplace();
+    }
+    if (security->error() != ERROR_SUCCESS) {
+        return {
+            {},
+            "the permissions of a new log cannot be made: " + describe_error(security->error())};
+    }
+    const UniqueHandle reader(ReOpenFile(file, READ_CONTROL, log_sharing, 0));
+    const std::unique_ptr<std::byte[]> descriptor =
+        reader ? system.security(reader.get()) : nullptr;
+    if (!descriptor) {
+        const DWORD error = GetLastError();
+        return {{}, "they cannot be read: " + describe_error(error)};
+    }
+    std::optional<std::string> others = security->others_let_in(descriptor.get());
+    if (!others) {
+        return {};
+    }
+    const UniqueHandle changer(ReOpenFile(file, WRITE_DAC, log_sharing, 0));
+    if (!changer || !system.change_security(changer.get(), security->descriptor())) {
+        const DWORD error = GetLastError();
+        return {std::move(*others), "they cannot be changed: " + describe_error(error)};
+    }
+    return {std::move(*others), {}};
 }
 
 }  // namespace
@@ -225,17 +287,98 @@ bool is_the_path_asked_for(std::wstring_view final, const std::wstring& full) {
     return long_form && same_path(*dos, *long_form);
 }
 
-LogOpening open_log_file(const std::string& path, FinalPathQuery final_path,
+namespace {
+
+// What the system says of an opened `file`; `refusal` when it is not the
+// file at `full` itself (a link or junction along the path led elsewhere,
+// or the system cannot say where it led), a file `made` there then
+// removed again.
+struct Examined {
+    DWORD file_type = FILE_TYPE_UNKNOWN;
+    BY_HANDLE_FILE_INFORMATION information{};
+    std::optional<LogOpening> refusal;
+};
+
+Examined examined(HANDLE file, bool made, const std::wstring& full, const LogFileSystem& system) {
+    Examined found;
+    found.file_type = GetFileType(file);
+    if (found.file_type != FILE_TYPE_DISK) {
+        return found;
+    }
+    if (!GetFileInformationByHandle(file, &found.information)) {
+        found.refusal =
+            LogOpening{LogOpening::Kind::failed, describe_error(GetLastError()), nullptr, {}};
+        return found;
+    }
+    // A link or junction along the path (which FILE_FLAG_OPEN_REPARSE_POINT
+    // does not stop) shows in the path the handle arrived at.
+    const std::optional<std::wstring> arrived = system.final_path(file);
+    if (arrived && is_the_path_asked_for(*arrived, full)) {
+        return found;
+    }
+    const DWORD error = arrived ? ERROR_SUCCESS : GetLastError();
+    const std::optional<std::string> left = made ? remove_made_file(file) : std::nullopt;
+    if (!arrived) {
+        found.refusal =
+            LogOpening{LogOpening::Kind::failed,
+                       "the system cannot say where its path led: " + describe_error(error),
+                       nullptr,
+                       {}};
+        return found;
+    }
+    const std::string where = narrow_lossy(dos_form(*arrived).value_or(*arrived));
+    if (left) {
+        found.refusal =
+            LogOpening{LogOpening::Kind::failed,
+                       "a link or junction along its path led to \"" + ascii_text(where) +
+                           "\", and the file made there cannot be removed: " + *left,
+                       nullptr,
+                       {}};
+        return found;
+    }
+    found.refusal = LogOpening{LogOpening::Kind::redirected, where, nullptr, {}};
+    return found;
+}
+
+// The log at `full`, held by another process past the bound (`held`, the
+// system's words): checked as an opened log is, through a handle that asks
+// for no access the holder's sharing keeps out, and given the permissions
+// of a new log, so that whoever holds it cannot open it again.
+LogOpening held_log(const std::wstring& full, const std::string& held, const LogFileSystem& system,
+                    std::optional<LogFileSecurity>& security) {
+    const UniqueHandle file(system.create(full.c_str(), FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                                          log_sharing, nullptr, OPEN_EXISTING, log_flags));
+    LogOpening opening{LogOpening::Kind::held, held, nullptr, {}};
+    if (!file) {
+        const DWORD error = GetLastError();
+        opening.permissions.problem = "they cannot be read: " + describe_error(error);
+        return opening;
+    }
+    Examined found = examined(file.get(), false, full, system);
+    if (found.refusal) {
+        return std::move(*found.refusal);
+    }
+    LogOpening checked = checked_log_file(UniqueHandle(), found.file_type, found.information);
+    if (checked.kind != LogOpening::Kind::opened) {
+        return checked;
+    }
+    opening.permissions = protect(file.get(), system, security);
+    return opening;
+}
+
+}  // namespace
+
+LogOpening open_log_file(const std::string& path, const LogFileSystem& system,
                          std::uint64_t retry_ms) {
     const std::optional<std::wstring> full = full_path(widen(path));
     if (!full) {
-        return {LogOpening::Kind::failed, describe_error(GetLastError()), nullptr};
+        return {LogOpening::Kind::failed, describe_error(GetLastError()), nullptr, {}};
     }
     // Made absolute, the path must still be one to a file (a relative one
     // taken from a current directory of another form, for instance).
     if (const std::string_view problem = log_path_problem(narrow_lossy(*full), PathForm::full);
         !problem.empty()) {
-        return {LogOpening::Kind::not_a_path, std::string(problem), nullptr};
+        return {LogOpening::Kind::not_a_path, std::string(problem), nullptr, {}};
     }
     bool made = false;
     std::optional<LogFileSecurity> security;
@@ -244,12 +387,15 @@ LogOpening open_log_file(const std::string& path, FinalPathQuery final_path,
     // until it lets go.
     retried_while_held(
         [&] {
-            file = open_or_make(*full, made, security);
+            file = open_or_make(*full, made, security, system.create);
             return static_cast<bool>(file);
         },
         retry_ms);
     const DWORD code = GetLastError();
     if (!file) {
+        if (held_by_another(code)) {
+            return held_log(*full, describe_error(code), system, security);
+        }
         // A directory (or a link to one) cannot be opened this way; say what
         // it is rather than "Access is denied". (FILE_FLAG_BACKUP_SEMANTICS
         // would open it, and for SYSTEM pass by the permissions too.)
@@ -258,39 +404,23 @@ LogOpening open_log_file(const std::string& path, FinalPathQuery final_path,
         if (information.dwFileAttributes == INVALID_FILE_ATTRIBUTES ||
             !(information.dwFileAttributes &
               (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) {
-            return {LogOpening::Kind::failed, describe_error(code), nullptr};
+            return {LogOpening::Kind::failed, describe_error(code), nullptr, {}};
         }
         return checked_log_file(UniqueHandle(), FILE_TYPE_DISK, information);
     }
-    const DWORD file_type = GetFileType(file.get());
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (file_type == FILE_TYPE_DISK) {
-        if (!GetFileInformationByHandle(file.get(), &information)) {
-            return {LogOpening::Kind::failed, describe_error(GetLastError()), nullptr};
-        }
-        // A link or junction along the path (which FILE_FLAG_OPEN_REPARSE_POINT
-        // does not stop) shows in the path the handle arrived at.
-        const std::optional<std::wstring> arrived = final_path(file.get());
-        if (!arrived || !is_the_path_asked_for(*arrived, *full)) {
-            const DWORD error = arrived ? ERROR_SUCCESS : GetLastError();
-            const std::optional<std::string> left =
-                made ? remove_made_file(file.get()) : std::nullopt;
-            if (!arrived) {
-                return {LogOpening::Kind::failed,
-                        "the system cannot say where its path led: " + describe_error(error),
-                        nullptr};
-            }
-            const std::string where = narrow_lossy(dos_form(*arrived).value_or(*arrived));
-            if (left) {
-                return {LogOpening::Kind::failed,
-                        "a link or junction along its path led to \"" + ascii_text(where) +
-                            "\", and the file made there cannot be removed: " + *left,
-                        nullptr};
-            }
-            return {LogOpening::Kind::redirected, where, nullptr};
-        }
+    Examined found = examined(file.get(), made, *full, system);
+    if (found.refusal) {
+        return std::move(*found.refusal);
     }
-    return checked_log_file(std::move(file), file_type, information, retry_ms);
+    const HANDLE opened = file.get();
+    LogOpening opening =
+        checked_log_file(std::move(file), found.file_type, found.information, retry_ms);
+    // Only a log that passed the checks, and only one that was there: a new
+    // one has its permissions already.
+    if (opening.kind == LogOpening::Kind::opened && !made) {
+        opening.permissions = protect(opened, system, security);
+    }
+    return opening;
 }
 
 }  // namespace ssip::win32

@@ -1,10 +1,70 @@
 #include "win32/log_file_security.hpp"
 
+#include <sddl.h>
+
 #include "win32/owner_only_security.hpp"
+#include "win32/wide_text.hpp"
 
 namespace ssip::win32 {
 
+namespace {
+
+std::string sid_text(PSID sid) {
+    wchar_t* text = nullptr;
+    if (!ConvertSidToStringSidW(sid, &text)) {
+        return "(a SID the system cannot show)";
+    }
+    std::string shown = narrow_lossy(text);
+    LocalFree(text);
+    return shown;
+}
+
+}  // namespace
+
 LogFileSecurity::LogFileSecurity() : error_(build()) {}
+
+std::optional<std::string> LogFileSecurity::others_let_in(PSECURITY_DESCRIPTOR descriptor) const {
+    BOOL present = FALSE;
+    BOOL defaulted = FALSE;
+    PACL dacl = nullptr;
+    if (!GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted) || !present ||
+        dacl == nullptr) {
+        return std::string("everyone: it has no DACL");
+    }
+    const PSID user = token_user_sid(token_user_);
+    std::string others;
+    bool inherited = false;
+    for (DWORD i = 0; i < dacl->AceCount; ++i) {
+        void* entry = nullptr;
+        if (!GetAce(dacl, i, &entry)) {
+            return std::string("whoever its unreadable entries let in");
+        }
+        const auto* header = static_cast<const ACE_HEADER*>(entry);
+        inherited = inherited || (header->AceFlags & INHERITED_ACE) != 0;
+        if (header->AceType == ACCESS_DENIED_ACE_TYPE) {
+            continue;
+        }
+        // Any other kind of entry (an object's, a callback's) counts as
+        // letting someone in.
+        const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(entry);
+        const PSID sid = const_cast<DWORD*>(&allowed->SidStart);
+        if (header->AceType == ACCESS_ALLOWED_ACE_TYPE &&
+            (EqualSid(sid, const_cast<std::byte*>(system_)) ||
+             EqualSid(sid, const_cast<std::byte*>(administrators_)) || EqualSid(sid, user))) {
+            continue;
+        }
+        others += others.empty() ? "" : ", ";
+        others +=
+            header->AceType == ACCESS_ALLOWED_ACE_TYPE ? sid_text(sid) : "an entry of another kind";
+    }
+    if (!others.empty()) {
+        return others;
+    }
+    if (inherited) {
+        return std::string("whoever its folder lets in: its entries are inherited");
+    }
+    return std::nullopt;
+}
 
 DWORD LogFileSecurity::build() {
     token_user_ = process_token_user();

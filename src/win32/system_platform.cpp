@@ -1,7 +1,9 @@
 // The real operating system behind the platform seam: each operation is one
 // of the Win32 pieces beside this file.
 
+#include <optional>
 #include "platform.hpp"
+
 #include "win32/adapter_by_luid.hpp"
 #include "win32/adapter_list.hpp"
 #include "win32/child_process.hpp"
@@ -18,10 +20,13 @@ namespace {
 
 class SystemPlatform final : public Platform {
   public:
-    std::vector<AdapterEntry> list_adapters() override { return win32::list_system_adapters(); }
+    std::vector<AdapterEntry> list_adapters(const AdapterDetails& details) override {
+        return win32::list_system_adapters(ip_helper(), details);
+    }
 
-    std::optional<AdapterEntry> adapter_by_luid(std::uint64_t luid) override {
-        return win32::system_adapter_by_luid(luid);
+    std::optional<AdapterEntry> adapter_by_luid(std::uint64_t luid,
+                                                const AdapterDetails& details) override {
+        return win32::system_adapter_by_luid(ip_helper(), luid, details);
     }
 
     WriteResult write_stdout(std::string_view text) override {
@@ -55,12 +60,25 @@ class SystemPlatform final : public Platform {
     std::uint64_t monotonic_ms() override { return win32::monotonic_ms(); }
 
     void pause_ms(unsigned milliseconds) override { win32::pause_ms(milliseconds); }
+
+  private:
+    // IP Helper, loaded at the first listing and held until the process
+    // ends: a run lists and looks up to three times, and each load would
+    // map it and the DLLs it imports (dnsapi.dll, nsi.dll) again.
+    const win32::IpHelper& ip_helper() {
+        if (!ip_helper_) {
+            ip_helper_ = win32::load_ip_helper();
+        }
+        return *ip_helper_;
+    }
+
+    std::optional<win32::IpHelper> ip_helper_;
 };
 
 }  // namespace
 
 Platform& system_platform() {
-    // Holds nothing: making it cannot fail.
+    // Holds nothing until it is first asked: making it cannot fail.
     static SystemPlatform platform;
     return platform;
 }

@@ -127,10 +127,12 @@ class GroupCase(unittest.TestCase):
         """A fresh path for the tool's log (--log)."""
         return os.path.join(self.group.directory("logs"), "set-static-ip.log")
 
-    def record(self, path, what="run", status=None):
+    def record(self, path, what="run", status=None, starts=False):
         """The texts of the one record in the log at `path` after the
         arguments line, up to the status line, which says `status` when
-        given; the first line names `what` was asked."""
+        given; the first line names `what` was asked. The "starting netsh
+        for ..." line before each netsh is left out unless `starts`
+        (test_log's run killed while its netsh runs is about those)."""
         with open(path, encoding="utf-8") as file:
             # After the time, the computer and the run's mark.
             lines = [line.split(" ", 3)[3] for line in file.read().splitlines()]
@@ -138,7 +140,8 @@ class GroupCase(unittest.TestCase):
         self.assertTrue(lines[2].startswith("arguments: "), lines)
         if status is not None:
             self.assertEqual(lines[-1], f"exit status {status}", lines)
-        return lines[3:-1]
+        return [line for line in lines[3:-1]
+                if starts or not line.startswith("starting netsh for ")]
 
     def netsh_by_hand(self, name, *command, mode="ok"):
         """Runs the netsh recorder by itself on the adapter `name`, as an

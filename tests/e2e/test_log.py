@@ -44,6 +44,20 @@ def records(lines):
     return list(found.values())
 
 
+def processes_with(marker):
+    """The ids of this machine's processes whose command line holds
+    `marker` (a path or name only this case's run was given)."""
+    found = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as file:
+                if marker.encode() in file.read():
+                    found.append(int(pid))
+        except OSError:
+            pass  # ended meanwhile
+    return found
+
+
 class AddressAlreadyThere(GroupCase):
     NAME = "log-target"
     ADDRESSES = ("10.9.8.7/24", "172.16.5.4/12")
@@ -102,6 +116,7 @@ class AddressAlreadyThere(GroupCase):
         self.assertEqual(first, record)
         self.assert_record(second, "run", [
             f'match "{self.NAME}" {self.HAS}',
+            f'starting netsh for "{self.NAME}", which stores nothing',
             f'netsh refused the change for "{self.NAME}" with exit status 1',
             "netsh: netsh_recorder: simulated failure",
             "netsh: netsh_recorder: simulated failure",
@@ -150,24 +165,116 @@ class AddressAlreadyThere(GroupCase):
         # the new one). The adapter is not connected: the change is judged by
         # what it stores, which each run's netsh stores alike.
         has = rf"has (IPv4 {re.escape(assigned())}|no IPv4 address)"
+        stored = rf"(nothing|static {re.escape(ADDRESS)} {re.escape(MASK)})"
         for record in found:
-            self.assert_record(record[:3] + record[5:], "run", [], 0)
+            self.assert_record(record[:3] + record[6:], "run", [], 0)
             self.assertRegex(record[3][2], rf'\Amatch "{self.NAME}" ({re.escape(self.HAS)}|{has})\Z')
-            self.assertEqual(record[4][2], f'confirmed "{self.NAME}": stored static {ADDRESS} '
+            self.assertRegex(record[4][2], rf'\Astarting netsh for "{self.NAME}", which stores '
+                             rf"{stored}\Z")
+            self.assertEqual(record[5][2], f'confirmed "{self.NAME}": stored static {ADDRESS} '
                              f"{MASK}; takes effect once it is connected")
-        # Each run's start and each run's end are written whole: its three
-        # first lines stand together, and so do its three last.
+        # Each run's parts are written whole: its three first lines stand
+        # together, then its match and its netsh's start, and its last two.
         marks = [LINE.fullmatch(line)[3] for line in text.splitlines()]
         self.assertEqual(len(set(marks)), count, marks)
         for mark in set(marks):
             own = [i for i, other in enumerate(marks) if other == mark]
-            self.assertEqual(len(own), 6, (mark, marks))
-            self.assertEqual(own[:3], list(range(own[0], own[0] + 3)), (mark, marks))
-            self.assertEqual(own[3:], list(range(own[3], own[3] + 3)), (mark, marks))
+            self.assertEqual(len(own), 7, (mark, marks))
+            for part in (own[:3], own[3:5], own[5:]):
+                self.assertEqual(part, list(range(part[0], part[0] + len(part))), (mark, marks))
         # Sorted as a collector may sort them, every line still names its
         # run: the same records, line for line.
         self.assertEqual(sorted(map(sorted, records(sorted(text.splitlines())))),
                          sorted(map(sorted, found)))
+
+
+class KilledWhileNetshRuns(GroupCase):
+    """A run killed while its netsh runs: its record holds how far it got."""
+
+    NAME = "log-kill-netsh"
+    INTERFACES = [Interface("peer-killed", other_mac(0x60)),
+                  Interface(NAME, TARGET_MAC, ("10.6.6.6/24",))]
+
+    def test_the_record_holds_the_adapter_and_that_netsh_started(self):
+        path = self.log_path()
+        windows = wine_netns.windows_path(path)
+        netsh_log = os.path.join(self.group.directory("netsh"), "netsh.jsonl")
+        # netsh sleeps a minute before it would change anything.
+        running = self.group.start(args=["--log", windows], mode="sleep:60000", log=netsh_log,
+                                   timeout=240)
+
+        def netsh_started():
+            return any(isinstance(entry, dict) and entry.get("event") == "start"
+                       for entry in wine_netns.read_log(netsh_log))
+
+        try:
+            deadline = time.monotonic() + 60
+            while time.monotonic() < deadline and not netsh_started():
+                time.sleep(0.1)
+            self.assertTrue(netsh_started(), "netsh not started within 60 s")
+            # While netsh runs, the record already says what the adapter
+            # had and that netsh started for it.
+            with open(path, encoding="utf-8") as file:
+                [record] = records(file.read())
+        finally:
+            for pid in processes_with(windows) + processes_with(self.NAME):
+                os.kill(pid, signal.SIGKILL)
+        result = running.result(timeout=60)
+        self.assertNotEqual(result.status, 0, result)
+        texts = [text for _, _, text in record]
+        self.assertEqual(texts[3:], [f'match "{self.NAME}" has IPv4 10.6.6.6/24',
+                                     f'starting netsh for "{self.NAME}", which stores nothing'])
+        self.assertEqual(texts[2], f'arguments: "--log" "{windows}"')
+        # Killed, it wrote nothing more, and netsh changed nothing.
+        with open(path, encoding="utf-8") as file:
+            self.assertEqual(records(file.read()), [record])
+        self.assertEqual(self.group.addresses(), self.declared_addresses())
+
+
+class HeldLog(GroupCase):
+    """A reader holds the log, sharing reading only, for longer than the
+    tool waits for it: the run goes on all the same, its record in a file of
+    its own beside the log."""
+
+    NAME = "log-held"
+    INTERFACES = [Interface("peer-held", other_mac(0x5f)), Interface(NAME, TARGET_MAC)]
+
+    def test_the_run_goes_on_and_records_beside_the_log(self):
+        logs = self.group.directory("logs")
+        path = os.path.join(logs, "set-static-ip.log")
+        windows = wine_netns.windows_path(path)
+        first = self.group.run(args=["--log", windows])
+        self.assert_ran_as_usual(first)
+        self.group.restore_addresses()
+        self.group.clear_stored()
+        tool_dir = self.group.tool_directory()
+        shutil.copy(wine_netns.probe_exe(), os.path.join(tool_dir, "wine_probe.exe"))
+        tool = wine_netns.windows_path(os.path.join(tool_dir, "set-static-ip.exe"))
+        held = self.group.run(tool_dir, ["hold-file", windows, "16000", tool, f"--log={windows}"],
+                              program="wine_probe.exe")
+        self.assertEqual(held.status, 0, held)
+        self.assertEqual(len(held.runs), 1, held)
+        # It waited for the log (10 s) and then went on while it was still
+        # held (the reader lets go only after 16 s): its record is beside
+        # the log, and the log has the first run's alone.
+        [own] = [name for name in os.listdir(logs) if name != "set-static-ip.log"]
+        self.assertRegex(own, r"\Aset-static-ip\.log\.\d{8}T\d{6}Z-\d+-\d{3}\.log\Z")
+        own_windows = wine_netns.windows_path(os.path.join(logs, own))
+        # In the system's words for a sharing violation.
+        words = re.fullmatch(rf'set-static-ip: the log "{re.escape(windows)}" is held by another '
+                             rf"process: (.*\(Win32 error 32\)); this run's record goes to "
+                             rf'"{re.escape(own_windows)}"\n', held.stderr.decode())
+        self.assertIsNotNone(words, held)
+        self.assert_address_set(held)
+        with open(os.path.join(logs, own), encoding="utf-8") as file:
+            [record] = records(file.read())
+        texts = [text for _, _, text in record]
+        self.assertEqual(texts[3], f'log held: "{windows}" is held by another process '
+                                   f"({words[1]}); this run's record is here")
+        self.assertEqual(texts[-1], "exit status 0")
+        # The log itself has the first run's record alone.
+        with open(path, encoding="utf-8") as file:
+            self.assertEqual(len(records(file.read())), 1)
 
 
 class NothingMatches(GroupCase):
@@ -194,19 +301,6 @@ class NothingMatches(GroupCase):
         self.assertRegex(record[3][2], r"\Ano adapter matches \(\d+ listed\) after waiting 10 s\Z")
         self.assertEqual([text for _, _, text in record[4:]], ["exit status 0"])
 
-    def tool_processes(self, marker):
-        """The ids of this machine's processes whose command line holds
-        `marker` (a path only this case's run was given)."""
-        found = []
-        for pid in filter(str.isdigit, os.listdir("/proc")):
-            try:
-                with open(f"/proc/{pid}/cmdline", "rb") as file:
-                    if marker.encode() in file.read():
-                        found.append(int(pid))
-            except OSError:
-                pass  # ended meanwhile
-        return found
-
     def test_a_run_killed_while_it_waits_leaves_its_start(self):
         path = self.log_path()
         windows = wine_netns.windows_path(path)
@@ -223,7 +317,7 @@ class NothingMatches(GroupCase):
                 time.sleep(0.1)
             self.assertTrue(started(), "no start within 60 s")
         finally:
-            for pid in self.tool_processes(windows):
+            for pid in processes_with(windows):
                 os.kill(pid, signal.SIGKILL)
         result = running.result(timeout=60)
         self.assertNotEqual(result.status, 0, result)

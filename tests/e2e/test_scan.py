@@ -76,9 +76,19 @@ class AdapterComesLate(GroupCase):
         path = os.path.join(self.group.directory("logs"), "set-static-ip.log")
         running = self.group.start(args=[wine_netns.windows_path(path) if arg == "LOG" else arg
                                          for arg in self.ARGS])
+        self.listed = time.monotonic()
+        if "LOG" in self.ARGS:
+            # The record's start goes out just before the first listing,
+            # where the wait is counted from.
+            deadline = self.listed + 60
+            while time.monotonic() < deadline and not (os.path.exists(path)
+                                                       and os.path.getsize(path)):
+                time.sleep(0.05)
+            self.listed = time.monotonic()
         time.sleep(2)
         self.group.add_interface(self.LATE)
         result = running.result()
+        self.ended = time.monotonic()
         self.assertEqual(result.stderr, b"", result)
         self.assert_took_the_late_adapter(result, path)
 
@@ -89,7 +99,12 @@ class AdapterComesLate(GroupCase):
                          [netsh_argv(self.LATE.name)], result)
         with open(path, encoding="utf-8") as file:
             record = file.read()
-        self.assertRegex(record, r" waited [1-9][0-9]* s for a matching adapter\n")
+        # At least a pause, and no more than from the record's start to the
+        # end, rounded to the second.
+        waited = re.search(r" waited ([0-9]+) s for a matching adapter\n", record)
+        self.assertIsNotNone(waited, record)
+        self.assertGreaterEqual(int(waited[1]), 1, record)
+        self.assertLessEqual(int(waited[1]), round(self.ended - self.listed), record)
         self.assertIn(f' confirmed "{self.LATE.name}": stored static {ADDRESS} {MASK}; takes '
                       "effect once it is connected\n", record)
         self.assert_address_set(result, late=[self.LATE])

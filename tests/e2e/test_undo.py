@@ -2,7 +2,9 @@
 stored, is put back on DHCP with one netsh run; any other is left alone,
 and --check --undo says whether an undo would change anything."""
 
+import os
 import re
+import time
 
 from e2e_case import (ADDRESS, MASK, STORED_DHCP, TARGET_MAC, GroupCase, Interface, assigned,
                       netsh_argv, netsh_dhcp_argv, other_mac, prefix_length, stored_static,
@@ -184,6 +186,43 @@ class Undo(GroupCase):
         self.assertEqual(result.status, 1, result)
         self.assertEqual({name: self.group.addresses(name) for name in self.MATCHES}, holds)
         self.assertEqual(self.group.stored(), stored)
+
+    def test_an_adapter_set_by_hand_during_an_earlier_undo_is_left_alone(self):
+        # UP's netsh takes 6 s; meanwhile DOWN, which a run set too, is set
+        # by hand to someone else's address, live and stored. Just before
+        # its own netsh, DOWN is judged again and left alone.
+        holds = self.set_up_after_a_run()
+        path = self.log_path()
+        recorder_log = os.path.join(self.group.directory("log"), "netsh.jsonl")
+        undo = self.group.start(args=["--undo", "--log", wine_netns.windows_path(path)],
+                                mode="sleep:6000", log=recorder_log)
+        deadline = time.monotonic() + 30
+        while not wine_netns.read_log(recorder_log) and not undo.done():
+            self.assertLess(time.monotonic(), deadline, "UP's netsh never started")
+            time.sleep(0.05)
+        self.netsh_by_hand(self.DOWN, "static", self.SOMEONE_ELSES, MASK)
+        self.assertNotIn("exit", [entry["event"] for entry in wine_netns.read_log(recorder_log)
+                                  if isinstance(entry, dict)], "set by hand too late")
+        result = undo.result()
+        by_hand = f"{self.SOMEONE_ELSES}/{prefix_length(MASK)}"
+        self.assertEqual([run["wmain_argv"] for run in result.runs],
+                         [netsh_dhcp_argv(self.UP)], result)
+        # It left the by-hand netsh's change in place: set while UP's slept.
+        self.assertEqual(self.group.addresses(self.DOWN), [by_hand], result)
+        self.assertEqual(self.group.stored(self.DOWN), stored_static(address=self.SOMEONE_ELSES))
+        now = f"has IPv4 {by_hand}; stores static {self.SOMEONE_ELSES} {MASK}"
+        self.assertEqual(result.stdout.decode(), undo_announcement(self.UP).decode() +
+                         f'left alone "{self.DOWN}": no longer as this tool left it: {now}\n',
+                         result)
+        self.assertEqual(result.stderr, b"", result)
+        self.assertEqual(result.status, 0, result)
+        self.assertEqual(self.group.addresses(self.UP), [], result)
+        self.assertEqual(self.group.addresses(self.MIXED), holds[self.MIXED], result)
+        record = self.record(path, "undo", 0)
+        self.assertEqual(record[-2:], [
+            f'set by this tool "{self.DOWN}": has IPv4 {assigned()}; stores static {ADDRESS} '
+            f"{MASK}",
+            f'not set by this tool "{self.DOWN}": {now}'], record)
 
     def test_undo_refuses_if_needed_and_changes_nothing(self):
         result = self.group.run(args=["--undo", "--if-needed"])

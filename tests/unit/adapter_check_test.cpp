@@ -115,8 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "a run would change 1 of 1 matching adapter (1 listed)\n"},
         CheckCase{
             "NoLinkStoringAnotherMask",
-            {testing::disconnected(testing::storing(as_set(adapter("Dock", target)),
-                                                    StoredIpv4{false, {address}, {other_mask}}))},
+            {testing::disconnected(testing::storing(
+                as_set(adapter("Dock", target)), StoredIpv4{false, {address}, {other_mask}, {}}))},
             false,
             "differs   \"Dock\" not connected; stores static " + address + " " + other_mask +
                 "\na run would change 1 of 1 matching adapter (1 listed)\n"}),

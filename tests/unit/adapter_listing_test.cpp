@@ -19,10 +19,13 @@ using ::testing::IsEmpty;
 const std::vector<AdapterEntry> without = {adapter("Wi-Fi", near_miss_mac())};
 const std::vector<AdapterEntry> with = {adapter("Wi-Fi", near_miss_mac()), adapter("USB", target)};
 
-// The record's start and its end, as appended.
+// The record as appended: its start, the part before each netsh, its end.
 std::string appended_record(FakePlatform& platform) {
-    const std::vector<std::string> appended = platform.entries_with_prefix("append ");
-    return appended.size() == 2 ? appended[0] + appended[1] : std::string();
+    std::string record;
+    for (const std::string& part : platform.entries_with_prefix("append ")) {
+        record += part;
+    }
+    return record;
 }
 
 TEST(Wait, NotAskedForListsOnce) {
@@ -53,6 +56,25 @@ TEST(Wait, AnAdapterThatComesLateIsConfigured) {
     EXPECT_THAT(platform.entries_with_prefix("stderr "), IsEmpty());
     EXPECT_THAT(appended_record(platform),
                 ::testing::HasSubstr(" waited 3 s for a matching adapter\n"));
+}
+
+// The seconds waited are rounded: two pauses and two listings of 450 ms
+// each are 2.9 s, "waited 3 s"; of 200 ms, 2.4 s, "waited 2 s".
+TEST(Wait, TheSecondsWaitedForALateAdapterAreRounded) {
+    for (const auto& [listing_ms, seconds] : {std::pair{450u, "3"}, std::pair{200u, "2"}}) {
+        FakePlatform platform;
+        platform.listings = {without, without, with};
+        platform.on_list = [&platform, listing_ms = listing_ms] { platform.now_ms += listing_ms; };
+        RunLog log(platform, "x.log", {}, "run");
+        const Listing listing = list_for_run(platform, 10, &log);
+        EXPECT_FALSE(log.finish(0));
+        EXPECT_TRUE(listing.waited);
+        EXPECT_EQ(platform.entries_with_prefix("pause ").size(), 2u);
+        EXPECT_THAT(
+            appended_record(platform),
+            ::testing::HasSubstr(std::string(" waited ") + seconds + " s for a matching adapter\n"))
+            << listing_ms;
+    }
 }
 
 TEST(Wait, GivesUpAfterTheTimeAndSaysSo) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "adapter_state.hpp"
 #include "before_netsh.hpp"
 #include "built_in_values.hpp"
 #include "failure.hpp"
@@ -130,7 +131,8 @@ TEST(Scan, AMatchNoLongerListedWithTheAddressIsLeftAlone) {
         EXPECT_THAT(platform.entries_with_prefix("stderr "),
                     ElementsAre("set-static-ip: \"Second\" is no longer listed with " + target +
                                 "; left alone\n"));
-        EXPECT_THAT(platform.entries_with_prefix("append ").at(1),
+        // After the first netsh, in the record's end.
+        EXPECT_THAT(platform.entries_with_prefix("append ").at(2),
                     HasSubstr(" left alone \"Second\": no longer listed with " + target + "\n"));
     }
 }
@@ -222,10 +224,12 @@ TEST(IfNeeded, ChangesOnlyWhatNeedsIt) {
     EXPECT_THAT(platform.entries_with_prefix("write "), ElementsAre(line_for("New")));
     EXPECT_THAT(platform.entries_with_prefix("run "), ElementsAre(run_for("New")));
     const std::vector<std::string> appended = platform.entries_with_prefix("append ");
-    // The start, then the rest.
-    ASSERT_EQ(appended.size(), 2u);
+    // The start, what came before New's netsh, the end.
+    ASSERT_EQ(appended.size(), 3u);
     EXPECT_THAT(appended[1], HasSubstr(" already as asked \"Done\": netsh not run\n"));
-    EXPECT_THAT(appended[1], HasSubstr(" confirmed \"New\": "));
+    EXPECT_THAT(appended[1],
+                ::testing::EndsWith(" starting netsh for \"New\", which stores nothing\n"));
+    EXPECT_THAT(appended[2], HasSubstr(" confirmed \"New\": "));
 }
 
 // Without link, --if-needed judges what the adapter stores: an adapter a
@@ -265,6 +269,33 @@ TEST(IfNeeded, APlainRunChangesEveryMatch) {
     needed.adapters = platform.adapters;
     run_scan(needed, nullptr, {true, std::nullopt});
     EXPECT_THAT(needed.entries_with_prefix("run "), ElementsAre(run_for("Conflict")));
+}
+
+}  // namespace
+}  // namespace ssip::testing
+
+namespace ssip::testing {
+namespace {
+
+// A plain run reads no stored configuration unless it keeps a record: the
+// record's line before netsh says what the match stores, and its listing
+// what the match has, so a run with a log asks its listing for both.
+TEST(PlainRun, ItsRecordHasWhatTheMatchHasAndStores) {
+    FakePlatform platform;
+    const AdapterEntry match = testing::connected(
+        testing::storing(adapter("Dock", target, {{"10.1.2.3", 24}}), testing::stored_dhcp()));
+    platform.adapters = {match};
+    testing::netsh_sets_the_address(platform);
+    RunLog log(platform, "x.log", {}, "run");
+    EXPECT_TRUE(run_scan(platform, &log, {false, std::nullopt}));
+    EXPECT_FALSE(log.finish(0));
+    const std::string stores = stored_text(match);
+    ASSERT_NE(stores, "nothing");
+    const std::vector<std::string> appended = platform.entries_with_prefix("append ");
+    ASSERT_GE(appended.size(), 2u);
+    EXPECT_THAT(appended[1], HasSubstr(" match \"Dock\" has IPv4 10.1.2.3/24"));
+    EXPECT_THAT(appended[1],
+                ::testing::EndsWith(" starting netsh for \"Dock\", which stores " + stores + "\n"));
 }
 
 }  // namespace

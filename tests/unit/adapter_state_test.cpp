@@ -104,28 +104,35 @@ INSTANTIATE_TEST_SUITE_P(
                      Standing::not_stored,
                      false,
                      false,
-                     StoredIpv4{false, {address}, {other_mask}}},
+                     StoredIpv4{false, {address}, {other_mask}, {}}},
         StandingCase{"DownStoringTwoAddresses",
                      {},
                      false,
                      Standing::not_stored,
                      false,
                      false,
-                     StoredIpv4{false, {address, "10.1.2.3"}, {mask, mask}}},
+                     StoredIpv4{false, {address, "10.1.2.3"}, {mask, mask}, {}}},
         StandingCase{"DownStoringNoMask",
                      {},
                      false,
                      Standing::not_stored,
                      false,
                      false,
-                     StoredIpv4{false, {address}, {}}},
+                     StoredIpv4{false, {address}, {}, {}}},
+        StandingCase{"DownStoringOursBesideAValueNetshDoesNotWrite",
+                     {},
+                     false,
+                     Standing::not_stored,
+                     false,
+                     false,
+                     StoredIpv4{false, {address}, {mask}, {"EnableDHCP of type REG_SZ"}}},
         StandingCase{"DownStoringDhcpWithOurAddress",
                      {},
                      false,
                      Standing::not_stored,
                      false,
                      false,
-                     StoredIpv4{true, {address}, {mask}}}),
+                     StoredIpv4{true, {address}, {mask}, {}}}),
     [](const auto& info) { return info.param.label; });
 
 TEST(Ipv4Text, AddressesStatesAndDhcp) {
@@ -150,45 +157,85 @@ TEST(StoredText, SaysWhatTheAdapterStores) {
     } cases[] = {
         {std::nullopt, "nothing"},
         {stored_dhcp(), "DHCP"},
-        {StoredIpv4{true, {address}, {mask}}, "DHCP"},
+        {StoredIpv4{true, {address}, {mask}, {}}, "DHCP"},
         {stored_static(), "static " + address + " " + mask},
-        {StoredIpv4{false, {}, {}}, "static, no address"},
-        {StoredIpv4{false, {"10.1.2.3", "10.9.9.9"}, {"255.0.0.0", "255.255.0.0"}},
+        {StoredIpv4{false, {}, {}, {}}, "static, no address"},
+        {StoredIpv4{false, {"10.1.2.3", "10.9.9.9"}, {"255.0.0.0", "255.255.0.0"}, {}},
          "static 10.1.2.3 255.0.0.0, 10.9.9.9 255.255.0.0"},
-        {StoredIpv4{false, {"10.1.2.3", "10.9.9.9"}, {"255.0.0.0"}},
+        {StoredIpv4{false, {"10.1.2.3", "10.9.9.9"}, {"255.0.0.0"}, {}},
          "static 10.1.2.3 255.0.0.0, 10.9.9.9 (no mask)"},
-        {StoredIpv4{false, {}, {"255.0.0.0"}}, "static (no address) 255.0.0.0"},
+        {StoredIpv4{false, {}, {"255.0.0.0"}, {}}, "static (no address) 255.0.0.0"},
+        // Values netsh does not write are named, whatever else was read.
+        {StoredIpv4{false, {address}, {mask}, {"EnableDHCP of type REG_SZ"}},
+         "EnableDHCP of type REG_SZ"},
+        {StoredIpv4{true, {}, {}, {"EnableDHCP of 8 bytes", "SubnetMask of type REG_BINARY"}},
+         "EnableDHCP of 8 bytes, SubnetMask of type REG_BINARY"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(stored_text(testing::storing(adapter("A", target), c.stored)), c.text);
     }
 }
 
+// However long a stored value is, a line shows a few hundred characters of
+// it and its length.
+TEST(StoredText, IsCapped) {
+    const std::string huge(40000, '7');
+    const std::string whole = "static " + huge + " " + mask;
+    const std::string shown =
+        stored_text(testing::storing(adapter("A", target), StoredIpv4{false, {huge}, {mask}, {}}));
+    EXPECT_EQ(shown, whole.substr(0, stored_text_cap) + "\u2026 (" + std::to_string(whole.size()) +
+                         " characters)");
+    std::vector<std::string> many(5000, "10.0.0.1");
+    const std::string listed =
+        stored_text(testing::storing(adapter("A", target), StoredIpv4{false, many, {}, {}}));
+    EXPECT_EQ(listed.rfind("static 10.0.0.1 (no mask), 10.0.0.1 (no mask), ", 0), 0u);
+    EXPECT_LT(listed.size(), stored_text_cap + 40);
+    // Up to the cap, all of it.
+    const std::string fits(stored_text_cap - std::string("static  (no mask)").size(), '7');
+    EXPECT_EQ(
+        stored_text(testing::storing(adapter("A", target), StoredIpv4{false, {fits}, {}, {}})),
+        "static " + fits + " (no mask)");
+}
+
 // What an undo takes back: ours live (in any state of detection, on any
 // link), or ours stored; nothing else, not even ours beside another.
+// An address that DHCP gave is not ours, even the built-in one alone.
 TEST(SetByThisTool, OursLiveOrStoredAndNothingElse) {
+    StoredIpv4 ours_but_odd = stored_static();
+    ours_but_odd.unexpected = {"EnableDHCP of type REG_BINARY"};
     const struct {
         std::vector<Ipv4Address> ipv4;
+        bool dhcp;
         std::optional<StoredIpv4> stored;
         bool ours;
     } cases[] = {
-        {{wanted_address()}, std::nullopt, true},
-        {{wanted_address(DadState::duplicate)}, stored_dhcp(), true},
-        {{wanted_address(DadState::tentative)}, std::nullopt, true},
-        {{}, stored_static(), true},
-        {{{"169.254.7.1", 16}}, stored_static(), true},
-        {{}, std::nullopt, false},
-        {{}, stored_dhcp(), false},
+        {{wanted_address()}, false, std::nullopt, true},
+        {{wanted_address(DadState::duplicate)}, false, stored_dhcp(), true},
+        {{wanted_address(DadState::tentative)}, false, std::nullopt, true},
+        {{}, false, stored_static(), true},
+        {{{"169.254.7.1", 16}}, false, stored_static(), true},
+        {{}, false, std::nullopt, false},
+        {{}, false, stored_dhcp(), false},
         {{wanted_address(), {"10.1.2.3", 24}},
-         StoredIpv4{false, {address, "10.1.2.3"}, {mask, mask}},
+         false,
+         StoredIpv4{false, {address, "10.1.2.3"}, {mask, mask}, {}},
          false},
         {{{address, settings::prefix_length == 32 ? 31u : settings::prefix_length + 1}},
-         StoredIpv4{false, {address}, {other_mask}},
+         false,
+         StoredIpv4{false, {address}, {other_mask}, {}},
          false},
+        {{wanted_address()}, true, stored_dhcp(), false},
+        {{wanted_address()}, true, std::nullopt, false},
+        {{wanted_address(DadState::tentative)}, true, stored_dhcp(), false},
+        // What it stores, as a run stores it, has DHCP off.
+        {{wanted_address()}, true, stored_static(), true},
+        // A value netsh does not write is not as a run stores it.
+        {{}, false, ours_but_odd, false},
     };
     for (const auto& c : cases) {
         for (const bool link : {true, false}) {
             AdapterEntry entry = testing::storing(adapter("A", target, c.ipv4), c.stored);
+            entry.dhcp_enabled = c.dhcp;
             entry.connected = link;
             EXPECT_EQ(set_by_this_tool(entry), c.ours) << held_text(entry);
         }

@@ -6,8 +6,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "adapter_check.hpp"
 #include "adapter_listing.hpp"
+#include "adapter_state.hpp"
 #include "before_netsh.hpp"
 #include "built_in_values.hpp"
 #include "command_line.hpp"
@@ -58,6 +61,9 @@ enum class Netsh {
     does_nothing,     // exits 0 and changes nothing
     refuses,          // exits 1
     removes_adapter,  // exits 0; the adapter is gone
+    forgets,          // exits 0; the address leaves, and nothing is stored any more
+    stores_oddly,     // exits 0; the address leaves, EnableDHCP 1 beside an IPAddress
+                      // netsh does not write
 };
 
 struct UndoCase {
@@ -97,6 +103,14 @@ TEST_P(Undo, TakesBackOnlyWhatARunSet) {
             case Netsh::removes_adapter:
                 platform.adapters.pop_back();
                 break;
+            case Netsh::forgets:
+                entry.stored = std::nullopt;
+                entry.ipv4 = {};
+                break;
+            case Netsh::stores_oddly:
+                entry.stored = StoredIpv4{true, {}, {"0.0.0.0"}, {"IPAddress of type REG_SZ"}};
+                entry.ipv4 = {};
+                break;
         }
         return ChildResult{};
     };
@@ -113,11 +127,12 @@ TEST_P(Undo, TakesBackOnlyWhatARunSet) {
         EXPECT_THAT(platform.entries_with_prefix("run "), IsEmpty());
     }
     const std::vector<std::string> appended = platform.entries_with_prefix("append ");
-    // The start, then the rest.
-    ASSERT_EQ(appended.size(), 2u);
-    EXPECT_THAT(appended[1], HasSubstr(" " + c.record + "\n"));
+    // The start, what came before the netsh (when it runs), the end.
+    ASSERT_EQ(appended.size(), c.netsh_runs ? 3u : 2u);
+    const std::string rest = appended[1] + (c.netsh_runs ? appended[2] : "");
+    EXPECT_THAT(rest, HasSubstr(" " + c.record + "\n"));
     // Nothing but the match is ever judged or changed.
-    EXPECT_THAT(appended[1], ::testing::Not(HasSubstr("Wi-Fi\":")));
+    EXPECT_THAT(rest, ::testing::Not(HasSubstr("Wi-Fi\":")));
     const std::vector<std::string> errors = platform.entries_with_prefix("stderr ");
     if (c.report.empty()) {
         EXPECT_THAT(errors, IsEmpty());
@@ -150,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
         UndoCase{"SomeoneElsesAddressBesideOurs",
                  storing(connected(adapter("Ethernet 2", target,
                                            {testing::wanted_address(), {"10.1.2.3", 24}})),
-                         StoredIpv4{false, {address, "10.1.2.3"}, {mask, "255.255.255.0"}}),
+                         StoredIpv4{false, {address, "10.1.2.3"}, {mask, "255.255.255.0"}, {}}),
                  Netsh::goes_back, false, true,
                  "not set by this tool \"Ethernet 2\": has IPv4 " + wanted +
                      ", 10.1.2.3/24; stores static " + address + " " + mask +
@@ -174,6 +189,16 @@ INSTANTIATE_TEST_SUITE_P(
         UndoCase{"Refused", ours_live, Netsh::refuses, true, false, "netsh: Access is denied.",
                  "set-static-ip: netsh failed for adapter \"Ethernet 2\" with exit status "
                  "1:\nAccess is denied.\n"},
+        // DHCP is what it must store afterwards: nothing readable is not it.
+        UndoCase{"NothingStoredAfterwards", ours_live, Netsh::forgets, true, false,
+                 "not back on DHCP \"Ethernet 2\": has no IPv4 address; stores nothing",
+                 "set-static-ip: netsh exited 0, but \"Ethernet 2\" is not back on DHCP: has "
+                 "no IPv4 address; stores nothing\n"},
+        UndoCase{"StoredNotAsNetshWritesItAfterwards", ours_live, Netsh::stores_oddly, true, false,
+                 "not back on DHCP \"Ethernet 2\": has no IPv4 address; stores IPAddress of type "
+                 "REG_SZ",
+                 "set-static-ip: netsh exited 0, but \"Ethernet 2\" is not back on DHCP: has "
+                 "no IPv4 address; stores IPAddress of type REG_SZ\n"},
         UndoCase{"GoneAfterNetsh", ours_live, Netsh::removes_adapter, true, false,
                  "not back on DHCP \"Ethernet 2\": it is no longer listed",
                  "set-static-ip: netsh exited 0, but \"Ethernet 2\" is not back on DHCP: it is "
@@ -209,6 +234,192 @@ TEST(Undo, EachMatchOnItsOwn) {
     EXPECT_TRUE(platform.adapters[1].stored->dhcp);
     EXPECT_TRUE(platform.adapters[0].stored->dhcp);
 }
+
+// ---- Judged again just before its netsh ----------------------------------------------
+
+// What becomes of B while A's netsh runs, and what the undo then does with B.
+struct MeanwhileCase {
+    std::string label;
+    std::function<void(AdapterEntry&)> meanwhile;
+    bool netsh_for_b;
+    std::string b_shown;     // the name B's lines show
+    std::string left_alone;  // the line on standard output for B, when it is left alone
+};
+
+void PrintTo(const MeanwhileCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
+class JudgedAgain : public ::testing::TestWithParam<MeanwhileCase> {};
+
+// Two matches set by a run. While A's netsh runs, B is changed; just before
+// B's netsh, B is asked for by its LUID and judged again by the rule of the
+// first judgement, and netsh gets the name that look found.
+TEST_P(JudgedAgain, BeforeItsNetsh) {
+    const MeanwhileCase& c = GetParam();
+    FakePlatform platform;
+    platform.adapters = {connected(as_set(adapter("A", target))),
+                         connected(as_set(adapter("B", target)))};
+    platform.on_run = [&platform, &c](const std::string&, const std::string& command_line) {
+        const bool for_a = command_line.find(" name= A dhcp") != std::string::npos;
+        AdapterEntry& entry = platform.adapters[for_a ? 0 : 1];
+        entry.ipv4 = {};
+        entry.stored = stored_dhcp();
+        if (for_a) {
+            c.meanwhile(platform.adapters[1]);
+        }
+        return ChildResult{};
+    };
+    const AdapterEntry b_changed = [&c] {
+        AdapterEntry b = connected(as_set(adapter("B", target)));
+        c.meanwhile(b);
+        return b;
+    }();
+    EXPECT_EQ(run_tool(platform, {"--undo", "--log", "x.log"}), exit_success);
+
+    std::vector<std::string> runs = {dhcp_run("A")};
+    std::vector<std::string> writes = {dhcp_line("A")};
+    if (c.netsh_for_b) {
+        runs.push_back(dhcp_run(argument_of(c.b_shown)));
+        writes.push_back(dhcp_line(c.b_shown));
+    } else {
+        writes.push_back(c.left_alone);
+    }
+    EXPECT_EQ(platform.entries_with_prefix("run "), runs);
+    EXPECT_EQ(platform.entries_with_prefix("write "), writes);
+    EXPECT_THAT(platform.entries_with_prefix("stderr "), IsEmpty());
+    // The start, the part before each netsh, the end.
+    const std::vector<std::string> appended = platform.entries_with_prefix("append ");
+    ASSERT_EQ(appended.size(), c.netsh_for_b ? 4u : 3u);
+    std::string record;
+    for (std::size_t part = 1; part < appended.size(); ++part) {
+        record += appended[part];
+    }
+    const std::string b_first =
+        "set by this tool \"B\": has IPv4 " + wanted + "; stores " + ours_stored + "\n";
+    const std::string b_then = c.netsh_for_b ? "back on DHCP \"" + c.b_shown + "\": "
+                                             : "not set by this tool \"" + c.b_shown +
+                                                   "\": " + held_text(b_changed) + "\n";
+    const std::size_t first = record.find(b_first);
+    ASSERT_NE(first, std::string::npos) << record;
+    EXPECT_NE(record.find(b_then, first), std::string::npos) << record;
+    if (!c.netsh_for_b) {
+        EXPECT_EQ(held_text(platform.adapters[1]), held_text(b_changed));
+    }
+}
+
+const std::string hand_set = "10.5.5.5";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, JudgedAgain,
+    ::testing::Values(
+        MeanwhileCase{"Unchanged", [](AdapterEntry&) {}, true, "B", ""},
+        // A dock that re-enumerates: the same adapter by its LUID, called
+        // otherwise now.
+        MeanwhileCase{"Renamed", [](AdapterEntry& b) { b.name = "B 2"; }, true, "B 2", ""},
+        MeanwhileCase{"SetByHandLiveAndStored",
+                      [](AdapterEntry& b) {
+                          b.ipv4 = {{hand_set, 24}};
+                          b.stored = StoredIpv4{false, {hand_set}, {"255.255.255.0"}, {}};
+                      },
+                      false, "B",
+                      "left alone \"B\": no longer as this tool left it: has IPv4 10.5.5.5/24; "
+                      "stores static 10.5.5.5 255.255.255.0\n"},
+        MeanwhileCase{"AnotherAddressBesideOurs",
+                      [](AdapterEntry& b) {
+                          b.ipv4.push_back({hand_set, 24});
+                          b.stored->addresses.push_back(hand_set);
+                          b.stored->masks.emplace_back("255.255.255.0");
+                      },
+                      false, "B",
+                      "left alone \"B\": no longer as this tool left it: has IPv4 " + wanted +
+                          ", 10.5.5.5/24; stores " + ours_stored + ", 10.5.5.5 255.255.255.0\n"},
+        MeanwhileCase{"DhcpGaveItTheAddress",
+                      [](AdapterEntry& b) {
+                          b.dhcp_enabled = true;
+                          b.stored = stored_dhcp();
+                      },
+                      false, "B",
+                      "left alone \"B\": no longer as this tool left it: has IPv4 " + wanted +
+                          ", DHCP on; stores DHCP\n"},
+        MeanwhileCase{"UnpluggedStoringAnotherMask",
+                      [](AdapterEntry& b) {
+                          b.connected = false;
+                          b.ipv4 = {};
+                          b.stored->masks = {testing::other_mask};
+                      },
+                      false, "B",
+                      "left alone \"B\": no longer as this tool left it: has no IPv4 address; "
+                      "stores static " +
+                          address + " " + testing::other_mask + "\n"}),
+    [](const auto& info) { return info.param.label; });
+
+// ---- An address that DHCP gave -----------------------------------------------------
+
+struct FromDhcpCase {
+    std::string label;
+    AdapterEntry adapter;
+};
+
+void PrintTo(const FromDhcpCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
+class FromDhcp : public ::testing::TestWithParam<FromDhcpCase> {};
+
+// The built-in address, given by a DHCP server, was not set by this tool: the
+// undo starts no netsh (which would refuse, and the status would be 1 at
+// every uninstall), says why, and ends 0; --check --undo finds nothing to
+// undo, and the dry run shows no netsh.
+TEST_P(FromDhcp, IsLeftAloneAndSaysWhy) {
+    const AdapterEntry& given = GetParam().adapter;
+    FakePlatform platform;
+    platform.adapters = {given};
+    EXPECT_EQ(run_tool(platform, {"--undo", "--log", "x.log"}), exit_success);
+    EXPECT_THAT(platform.entries_with_prefix("run "), IsEmpty());
+    EXPECT_THAT(platform.entries_with_prefix("write "),
+                ElementsAre("left alone \"Ethernet 2\": its address " + address +
+                            " came from DHCP, not from this tool\n"));
+    EXPECT_THAT(platform.entries_with_prefix("stderr "), IsEmpty());
+    const std::vector<std::string> appended = platform.entries_with_prefix("append ");
+    ASSERT_EQ(appended.size(), 2u);
+    EXPECT_THAT(appended[1],
+                HasSubstr(" not set by this tool \"Ethernet 2\": " + held_text(given) + "\n"));
+
+    FakePlatform check;
+    check.adapters = {given};
+    EXPECT_EQ(run_tool(check, {"--check", "--undo"}), exit_success);
+    EXPECT_THAT(check.entries_with_prefix("write "),
+                ElementsAre(HasSubstr("nothing to undo: 1 matching adapter not set by this tool")));
+
+    FakePlatform dry;
+    dry.adapters = {given};
+    EXPECT_EQ(run_tool(dry, {"--undo", "--dry-run"}), exit_success);
+    EXPECT_THAT(dry.entries_with_prefix("write "),
+                ElementsAre(::testing::AllOf(HasSubstr("not set by this tool: an undo leaves it"),
+                                             ::testing::Not(HasSubstr("would run")))));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FromDhcp,
+    ::testing::Values(
+        FromDhcpCase{"Connected",
+                     testing::with_dhcp(storing(connected(adapter("Ethernet 2", target,
+                                                                  {testing::wanted_address()})),
+                                                stored_dhcp()))},
+        FromDhcpCase{"StillBeingChecked",
+                     testing::with_dhcp(
+                         storing(connected(adapter("Ethernet 2", target,
+                                                   {testing::wanted_address(DadState::tentative)})),
+                                 stored_dhcp()))},
+        FromDhcpCase{"StoringNothing",
+                     testing::with_dhcp(connected(adapter("Ethernet 2", target,
+                                                          {testing::wanted_address()})))},
+        FromDhcpCase{"WithoutLink",
+                     testing::with_dhcp(storing(disconnected(adapter("Ethernet 2", target,
+                                                                     {testing::wanted_address()})),
+                                                stored_dhcp()))}),
+    [](const auto& info) { return info.param.label; });
 
 // ---- --check --undo ---------------------------------------------------------------
 

@@ -76,13 +76,13 @@ TEST_P(Confirmation, JudgesTheAdapterAsListedAgain) {
     EXPECT_EQ(platform.entries_with_prefix("look ").size(), 2 + waited / confirm_interval_ms);
 
     const std::vector<std::string> appended = platform.entries_with_prefix("append ");
-    // The start, then the rest.
-    ASSERT_EQ(appended.size(), 2u);
-    EXPECT_THAT(appended[1], ::testing::HasSubstr(" \"Ethernet 2\": " + c.why + "\n"));
+    // The start, what came before netsh, then the rest.
+    ASSERT_EQ(appended.size(), 3u);
+    EXPECT_THAT(appended[2], ::testing::HasSubstr(" \"Ethernet 2\": " + c.why + "\n"));
     if (c.taken) {
         EXPECT_THAT(platform.entries_with_prefix("stderr "), IsEmpty());
     } else {
-        EXPECT_THAT(appended[1], ::testing::HasSubstr(" not confirmed \"Ethernet 2\": "));
+        EXPECT_THAT(appended[2], ::testing::HasSubstr(" not confirmed \"Ethernet 2\": "));
         // Without link, what is judged is what it stores.
         const std::string missing = c.why.rfind("stores ", 0) == 0
                                         ? "does not store " + address + " " + mask
@@ -143,11 +143,12 @@ INSTANTIATE_TEST_SUITE_P(
                     false,
                     "stores DHCP",
                     0},
-        ConfirmCase{"NotConnectedStoringAnotherMask",
-                    {{storing(disconnected(before), StoredIpv4{false, {address}, {other_mask}})}},
-                    false,
-                    "stores static " + address + " " + other_mask,
-                    0},
+        ConfirmCase{
+            "NotConnectedStoringAnotherMask",
+            {{storing(disconnected(before), StoredIpv4{false, {address}, {other_mask}, {}})}},
+            false,
+            "stores static " + address + " " + other_mask,
+            0},
         ConfirmCase{"NetshChangedNothing", {}, false, "has IPv4 10.1.2.3/24", confirm_bound_ms},
         ConfirmCase{
             "DhcpOn", {{with_dhcp(as_set(before))}}, false, "has IPv4 " + wanted + ", DHCP on", 0},

@@ -18,10 +18,10 @@ namespace ssip::testing {
 
 // The stored configuration as a run leaves it, and as DHCP leaves it.
 inline StoredIpv4 stored_static() {
-    return {false, {std::string(settings::static_ip)}, {std::string(settings::subnet_mask)}};
+    return {false, {std::string(settings::static_ip)}, {std::string(settings::subnet_mask)}, {}};
 }
 inline StoredIpv4 stored_dhcp() {
-    return {true, {"0.0.0.0"}, {"0.0.0.0"}};
+    return {true, {"0.0.0.0"}, {"0.0.0.0"}, {}};
 }
 
 class FakePlatform : public Platform {
@@ -52,10 +52,14 @@ class FakePlatform : public Platform {
     // with the built-in address and mask, or DHCP), changing nothing live.
     std::function<ChildResult(const std::string&, const std::string&)> on_run;
 
-    // What open_log() answers: a log whose appends are logged as
-    // "append <record>", or the failure given here.
+    // What the first open_log() answers: a log whose appends are logged as
+    // "append <record>", or the failure given here (held: the log is held
+    // by another process), with `log_permissions`; every later one answers
+    // as `later_log_opening` says.
     LogOpening::Kind log_opening = LogOpening::Kind::opened;
     std::string log_opening_description;
+    LogPermissions log_permissions;
+    LogOpening::Kind later_log_opening = LogOpening::Kind::opened;
     // Outcome of each append, in turn (nullopt: written); written once
     // exhausted.
     std::vector<std::optional<std::string>> append_results;
@@ -67,6 +71,11 @@ class FakePlatform : public Platform {
     // "run <application> | <command line>", "exists <path>", "stderr <text>",
     // "open_log <path>", "append <record>", "pause <ms>", "look <luid>".
     std::vector<std::string> log;
+    // What each listing and each look asked for, in order. An adapter is
+    // reported with only that: without ipv4, no addresses; without stored,
+    // no stored configuration (and a look, as the system's, no DHCP).
+    std::vector<AdapterDetails> listing_details;
+    std::vector<AdapterDetails> look_details;
     // The working directory of each run, in order.
     std::vector<std::string> run_directories;
 
@@ -91,26 +100,33 @@ class FakePlatform : public Platform {
         return found;
     }
 
-    std::vector<AdapterEntry> list_adapters() override {
+    std::vector<AdapterEntry> list_adapters(const AdapterDetails& details) override {
         log.push_back("list");
+        listing_details.push_back(details);
         if (on_list) {
             on_list();
         }
         next_listing();
-        return adapters;
+        std::vector<AdapterEntry> listed;
+        for (const AdapterEntry& entry : adapters) {
+            listed.push_back(with_only(entry, details, false));
+        }
+        return listed;
     }
 
     // The one adapter with that LUID, logged as "look <luid>"; it takes the
     // next of `listings` as a listing does.
-    std::optional<AdapterEntry> adapter_by_luid(std::uint64_t luid) override {
+    std::optional<AdapterEntry> adapter_by_luid(std::uint64_t luid,
+                                                const AdapterDetails& details) override {
         log.push_back("look " + std::to_string(luid));
+        look_details.push_back(details);
         if (on_look) {
             on_look();
         }
         next_listing();
-        for (const AdapterEntry& entry : adapters) {
+        for (AdapterEntry entry : adapters) {
             if (entry.luid == luid) {
-                return entry;
+                return with_only(entry, details, true);
             }
         }
         return std::nullopt;
@@ -174,10 +190,17 @@ class FakePlatform : public Platform {
 
     LogOpening open_log(const std::string& path) override {
         log.push_back("open_log " + path);
-        if (log_opening != LogOpening::Kind::opened) {
-            return {log_opening, log_opening_description, nullptr};
+        const bool first = !opened_a_log_;
+        opened_a_log_ = true;
+        const LogOpening::Kind kind = first ? log_opening : later_log_opening;
+        if (kind != LogOpening::Kind::opened) {
+            return {kind, first ? log_opening_description : "(later)", nullptr,
+                    first ? log_permissions : LogPermissions{}};
         }
-        return {LogOpening::Kind::opened, {}, std::make_unique<File>(*this)};
+        return {LogOpening::Kind::opened,
+                {},
+                std::make_unique<File>(*this),
+                first ? log_permissions : LogPermissions{}};
     }
 
     UtcTime utc_time() override { return time; }
@@ -194,6 +217,18 @@ class FakePlatform : public Platform {
     }
 
   private:
+    bool opened_a_log_ = false;
+    static AdapterEntry with_only(AdapterEntry entry, const AdapterDetails& details, bool look) {
+        if (!details.ipv4) {
+            entry.ipv4.clear();
+        }
+        if (!details.stored) {
+            entry.stored.reset();
+            entry.dhcp_enabled = entry.dhcp_enabled && !look;
+        }
+        return entry;
+    }
+
     void next_listing() {
         if (!listings.empty()) {
             adapters = listings.front();

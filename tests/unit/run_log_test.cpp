@@ -97,15 +97,35 @@ TEST_P(Record, SaysWhatTheRunFoundAndDidAndLeavesItsOutputAsItIs) {
     ASSERT_GE(events.size(), 3u);
     EXPECT_EQ(events[0], "open_log " + log_path);
     EXPECT_EQ(events[1], "append " + record(start));
-    EXPECT_EQ(events.back(), "append " + record(c.lines));
-    EXPECT_EQ(logged.entries_with_prefix("append ").size(), 2u);
+    EXPECT_THAT(events.back(), ::testing::StartsWith("append "));
+    // The rest goes out in parts: just before each netsh starts, what the
+    // record holds by then, ending with that netsh's line; and the end.
+    std::string rest;
+    std::vector<std::string> unlogged;
+    bool appended = false;
+    for (auto event = events.begin() + 2; event != events.end(); ++event) {
+        if (event->rfind("append ", 0) == 0) {
+            rest += event->substr(7);
+            appended = true;
+            EXPECT_EQ(event->back(), '\n');
+            continue;
+        }
+        if (event->rfind("run ", 0) == 0) {
+            EXPECT_TRUE(appended) << "netsh started with nothing appended since the last";
+            const std::string last = rest.substr(rest.rfind('\n', rest.size() - 2) + 1);
+            EXPECT_EQ(last.rfind(prefix + "starting netsh for \"", 0), 0u) << last;
+            appended = false;
+        }
+        unlogged.push_back(*event);
+    }
+    EXPECT_EQ(rest, record(c.lines));
 
     // Standard output, standard error and what ran are those of the run
     // without the log, byte for byte, and so is the status.
     int plain_status = 0;
     const FakePlatform plain = run_on(c, c.args, plain_status);
     EXPECT_EQ(plain_status, status);
-    EXPECT_EQ(std::vector<std::string>(events.begin() + 2, events.end() - 1), plain.events());
+    EXPECT_EQ(unlogged, plain.events());
 }
 
 void two_matches_with_addresses(FakePlatform& platform) {
@@ -163,6 +183,9 @@ const std::vector<std::string> two_matches = {
     "match \"Dock<U+0009>LAN\" has no IPv4 address",
 };
 
+const std::string starting_ethernet = "starting netsh for \"Ethernet 2\", which stores nothing";
+const std::string starting_dock = "starting netsh for \"Dock<U+0009>LAN\", which stores nothing";
+
 std::vector<std::string> then(std::vector<std::string> lines,
                               const std::vector<std::string>& more) {
     lines.insert(lines.end(), more.begin(), more.end());
@@ -172,36 +195,39 @@ std::vector<std::string> then(std::vector<std::string> lines,
 INSTANTIATE_TEST_SUITE_P(
     Runs, Record,
     ::testing::Values(
-        RecordCase{"Change",
-                   {},
-                   both_changed,
-                   0,
-                   then(two_matches,
-                        {"confirmed \"Ethernet 2\": has IPv4 " + wanted,
-                         "confirmed \"Dock<U+0009>LAN\": has IPv4 " + wanted, "exit status 0"})},
+        RecordCase{
+            "Change",
+            {},
+            both_changed,
+            0,
+            then(two_matches,
+                 {starting_ethernet, "confirmed \"Ethernet 2\": has IPv4 " + wanted, starting_dock,
+                  "confirmed \"Dock<U+0009>LAN\": has IPv4 " + wanted, "exit status 0"})},
         RecordCase{
             "NotConfirmed",
             {},
             neither_changed,
             1,
             {"match \"Ethernet 2\" has IPv4 10.1.2.3/24, 169.254.7.1/16",
-             "match \"Dock<U+0009>LAN\" has no IPv4 address, DHCP on",
-             "not confirmed \"Ethernet 2\": has IPv4 10.1.2.3/24, 169.254.7.1/16",
+             "match \"Dock<U+0009>LAN\" has no IPv4 address, DHCP on", starting_ethernet,
+             "not confirmed \"Ethernet 2\": has IPv4 10.1.2.3/24, 169.254.7.1/16", starting_dock,
              "not confirmed \"Dock<U+0009>LAN\": has no IPv4 address, DHCP on", "exit status 1"}},
         RecordCase{
             "NotConnected",
             {},
             two_matches_with_addresses,
             0,
-            then(two_matches, {"confirmed \"Ethernet 2\": " + stored_ours,
-                               "confirmed \"Dock<U+0009>LAN\": " + stored_ours, "exit status 0"})},
+            then(two_matches,
+                 {starting_ethernet, "confirmed \"Ethernet 2\": " + stored_ours, starting_dock,
+                  "confirmed \"Dock<U+0009>LAN\": " + stored_ours, "exit status 0"})},
         RecordCase{
             "RefusedByNetsh",
             {},
             refused_once,
             1,
-            then(two_matches, {"netsh refused the change for \"Ethernet 2\" with exit status 1",
-                               "netsh: " + elevation, "netsh: second",
+            then(two_matches, {starting_ethernet,
+                               "netsh refused the change for \"Ethernet 2\" with exit status 1",
+                               "netsh: " + elevation, "netsh: second", starting_dock,
                                "confirmed \"Dock<U+0009>LAN\": " + stored_ours, "exit status 1"})},
         RecordCase{"NoMatch",
                    {},
@@ -235,7 +261,8 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    101,
                    then(two_matches,
-                        {"stopped: failed to execute process: Access is denied. (Win32 error 5)",
+                        {starting_ethernet,
+                         "stopped: failed to execute process: Access is denied. (Win32 error 5)",
                          "exit status 101"})},
         RecordCase{"DryRun",
                    {"-WhatIf"},
@@ -264,7 +291,7 @@ INSTANTIATE_TEST_SUITE_P(
                    0,
                    {"match \"Ethernet 2\" has IPv4 " + wanted,
                     "match \"Dock<U+0009>LAN\" has no IPv4 address",
-                    "already as asked \"Ethernet 2\": netsh not run",
+                    "already as asked \"Ethernet 2\": netsh not run", starting_dock,
                     "confirmed \"Dock<U+0009>LAN\": has IPv4 " + wanted, "exit status 0"},
                    "run, only where needed"},
         // A name that holds control and format characters, in each line
@@ -288,6 +315,7 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    1,
                    {"match \"" + odd_name_shown + "\" has no IPv4 address",
+                    "starting netsh for \"" + odd_name_shown + "\", which stores nothing",
                     "netsh refused the change for \"" + odd_name_shown + "\" with exit status 1",
                     "netsh: refused", "exit status 1"}},
         RecordCase{
@@ -313,7 +341,7 @@ TEST(Record, EveryLineStartsWithTheTimeInUtcAndTheComputerName) {
     refused_once(platform);
     EXPECT_EQ(run_tool(platform, {"/log:x.log"}), 1);
     const std::vector<std::string> appended = platform.entries_with_prefix("append ");
-    ASSERT_EQ(appended.size(), 2u);
+    ASSERT_EQ(appended.size(), 4u);
     const std::string stamp = "2027-01-02T03:04:05Z srv<U+0001> 4711-000 ";
     std::size_t lines = 0;
     for (const std::string& part : appended) {
@@ -323,7 +351,7 @@ TEST(Record, EveryLineStartsWithTheTimeInUtcAndTheComputerName) {
         }
         EXPECT_EQ(part.back(), '\n');
     }
-    EXPECT_EQ(lines, 10u);
+    EXPECT_EQ(lines, 12u);
 }
 
 // Runs that start in the same second on the same computer: the process id
@@ -350,7 +378,7 @@ TEST(Record, EachRunsLinesCarryItsOwnMark) {
             EXPECT_EQ(text.substr(at, stamp.size()), stamp) << mark;
             ++lines;
         }
-        EXPECT_EQ(lines, 6u) << mark;
+        EXPECT_EQ(lines, 7u) << mark;
     }
 }
 
@@ -407,7 +435,7 @@ TEST(LogPath, EachSpellingAppendsToTheFileItNames) {
         EXPECT_EQ(run_tool(platform, args), 0);
         EXPECT_THAT(platform.entries_with_prefix("open_log "), ElementsAre("a b.log"))
             << ::testing::PrintToString(args);
-        EXPECT_EQ(platform.entries_with_prefix("append ").size(), 2u);
+        EXPECT_EQ(platform.entries_with_prefix("append ").size(), 3u);
     }
 }
 
@@ -471,6 +499,113 @@ TEST(LogOpening, AStartThatCannotBeAppendedStopsTheRunBeforeAnythingIsListed) {
     }
 }
 
+// ---- A log that another process holds, and one that lets others in ----------------
+
+const std::string held =
+    "The process cannot access the file because it is being used by another process. (Win32 "
+    "error 32)";
+
+// Whoever holds the log does not stop the run: the record goes to a file of
+// the run's own beside it, named after the log, the start and the mark.
+TEST(LogHeld, TheRunGoesOnWithItsRecordInAFileOfItsOwn) {
+    const std::string own = log_path + ".20261216T234634Z-4711-052.log";
+    FakePlatform platform;
+    platform.adapters = {adapter("Ethernet 2", target)};
+    platform.log_opening = LogOpening::Kind::held;
+    platform.log_opening_description = held;
+    EXPECT_EQ(run_tool(platform, {"--log", log_path}), 0);
+    const std::vector<std::string> events = platform.events();
+    ASSERT_GE(events.size(), 4u);
+    EXPECT_EQ(events[0], "open_log " + log_path);
+    EXPECT_EQ(events[1], "open_log " + own);
+    EXPECT_EQ(events[2], "stderr set-static-ip: the log \"" + log_path +
+                             "\" is held by another process: " + held +
+                             "; this run's record goes to \"" + own + "\"\n");
+    EXPECT_EQ(events[3],
+              "append " + record({first_line("run"), built_in(),
+                                  "arguments: \"--log\" \"" + log_path + "\"",
+                                  "log held: \"" + log_path + "\" is held by another process (" +
+                                      held + "); this run's record is here"}));
+    EXPECT_EQ(platform.entries_with_prefix("run ").size(), 1u);
+    EXPECT_EQ(platform.entries_with_prefix("stderr ").size(), 1u);
+    // The rest of the record goes there too.
+    EXPECT_THAT(events.back(), ::testing::EndsWith("\n" + prefix + "exit status 0\n"));
+    EXPECT_THAT(platform.entries_with_prefix("open_log "), ::testing::SizeIs(2));
+}
+
+// When the run's own record cannot be made either, nothing is done.
+TEST(LogHeld, WithoutARecordOfItsOwnEitherTheRunStopsFirst) {
+    FakePlatform platform;
+    platform.adapters = {adapter("Ethernet 2", target)};
+    platform.log_opening = LogOpening::Kind::held;
+    platform.log_opening_description = held;
+    platform.later_log_opening = LogOpening::Kind::failed;
+    EXPECT_EQ(run_tool(platform, {"--log=x.log"}), 101);
+    EXPECT_THAT(platform.events(),
+                ElementsAre("open_log x.log", "open_log x.log.20261216T234634Z-4711-052.log",
+                            "stderr set-static-ip: cannot open the log \"x.log\": " + held +
+                                "; nor this run's own record "
+                                "\"x.log.20261216T234634Z-4711-052.log\": (later)\n"));
+}
+
+TEST(OwnRecordPath, IsTheLogsWithTheStartInUtcAndTheMark) {
+    EXPECT_EQ(own_record_path("C:\\Logs\\ssip.log", {2027, 1, 2, 3, 4, 5, 6}, "8-006"),
+              "C:\\Logs\\ssip.log.20270102T030405Z-8-006.log");
+    EXPECT_EQ(own_record_path("ssip", {2026, 12, 16, 23, 46, 34, 52}, "4711-052"),
+              "ssip.20261216T234634Z-4711-052.log");
+}
+
+// A log that was there and let others in: what became of its permissions is
+// the record's line after the arguments, in the first append; when they
+// could not be protected, standard error says so too, and the run goes on.
+TEST(LogPermissions, ThatLetOthersInAreRecordedAsProtectedOrWhyNot) {
+    struct Case {
+        LogPermissions permissions;
+        std::string line;   // empty: none
+        std::string error;  // on standard error; empty: nothing
+    };
+    const std::string denied = "they cannot be changed: Access is denied. (Win32 error 5)";
+    const std::vector<Case> table = {
+        {{}, "", ""},
+        {{"S-1-5-32-545, S-1-1-0", ""},
+         "log permissions protected: they let in S-1-5-32-545, S-1-1-0; now SYSTEM, the "
+         "Administrators and the tool's user alone",
+         ""},
+        {{"S-1-5-32-545", denied},
+         "log permissions not protected: they let in S-1-5-32-545; " + denied,
+         "set-static-ip: the permissions of the log \"x.log\" are not protected: they let in "
+         "S-1-5-32-545; " +
+             denied + "\n"},
+        {{"", "they cannot be read: Access is denied. (Win32 error 5)"},
+         "log permissions not protected: they cannot be read: Access is denied. (Win32 error 5)",
+         "set-static-ip: the permissions of the log \"x.log\" are not protected: they cannot be "
+         "read: Access is denied. (Win32 error 5)\n"},
+        // Whom they let in, from outside: shown as any text of the record is.
+        {{"S-1-5-21-1\x1b[2J", ""},
+         "log permissions protected: they let in S-1-5-21-1<U+001B>[2J; now SYSTEM, the "
+         "Administrators and the tool's user alone",
+         ""},
+    };
+    for (const Case& c : table) {
+        FakePlatform platform;
+        platform.adapters = {adapter("Ethernet 2", target)};
+        platform.log_permissions = c.permissions;
+        EXPECT_EQ(run_tool(platform, {"--log=x.log"}), 0) << c.line;
+        std::vector<std::string> start = {first_line("run"), built_in(),
+                                          "arguments: \"--log=x.log\""};
+        if (!c.line.empty()) {
+            start.push_back(c.line);
+        }
+        const std::vector<std::string> appended = platform.entries_with_prefix("append ");
+        ASSERT_FALSE(appended.empty());
+        EXPECT_EQ(appended[0], record(start));
+        EXPECT_EQ(platform.entries_with_prefix("run ").size(), 1u);
+        std::vector<std::string> errors = platform.entries_with_prefix("stderr ");
+        EXPECT_EQ(errors,
+                  c.error.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.error});
+    }
+}
+
 // The end cannot be appended. Once netsh has run, the status still says what
 // became of the change and is at least 1, never 101 for the record alone;
 // before, nothing was changed, and the run stops with 101.
@@ -493,14 +628,16 @@ TEST_P(LostEnd, IsSaidAndSetsTheStatus) {
     FakePlatform platform;
     platform.adapters = {adapter("Ethernet 2", target)};
     c.set_up(platform);
-    platform.append_results = {std::nullopt,
-                               "There is not enough space on the disk. (Win32 error 112)"};
+    // The start and each netsh's line are appended; the end is not.
+    platform.append_results = std::vector<std::optional<std::string>>(1 + c.runs);
+    platform.append_results.emplace_back(
+        "There is not enough space on the disk. (Win32 error 112)");
     std::vector<std::string> args = c.args;
     args.emplace_back("--log=x.log");
     EXPECT_EQ(run_tool(platform, args), c.status);
     // The run itself went as usual; its record could not be kept.
     EXPECT_EQ(platform.entries_with_prefix("run ").size(), c.runs);
-    EXPECT_EQ(platform.entries_with_prefix("append ").size(), 2u);
+    EXPECT_EQ(platform.entries_with_prefix("append ").size(), 2u + c.runs);
     const std::vector<std::string> errors = platform.entries_with_prefix("stderr ");
     ASSERT_FALSE(errors.empty());
     EXPECT_EQ(errors.back(),
@@ -555,6 +692,40 @@ INSTANTIATE_TEST_SUITE_P(
                     1},
         LostEndCase{"NothingToUndo", {"--undo"}, [](FakePlatform&) {}, 101, 0}),
     [](const auto& info) { return info.param.label; });
+
+// No record, no change: when the line before a netsh cannot be appended,
+// that netsh does not start, and the record's end does not say it did.
+TEST(Record, NetshDoesNotStartWhenItsLineCannotBeAppended) {
+    for (const bool undo : {false, true}) {
+        FakePlatform platform;
+        platform.adapters = {adapter("Ethernet 2", target), adapter("Dock", target)};
+        if (undo) {
+            platform.adapters = {testing::as_set(platform.adapters[0]),
+                                 testing::as_set(platform.adapters[1])};
+        }
+        const std::string full = "There is not enough space on the disk. (Win32 error 112)";
+        platform.append_results = {std::nullopt, std::nullopt, full};
+        std::vector<std::string> args = {"--log=x.log"};
+        if (undo) {
+            args.emplace_back("--undo");
+        }
+        EXPECT_EQ(run_tool(platform, args), 101) << undo;
+        const std::vector<std::string> runs = platform.entries_with_prefix("run ");
+        ASSERT_EQ(runs.size(), 1u) << undo;
+        EXPECT_THAT(runs[0], ::testing::HasSubstr("Ethernet 2"));
+        const std::vector<std::string> appended = platform.entries_with_prefix("append ");
+        ASSERT_EQ(appended.size(), 4u);
+        EXPECT_THAT(appended[2],
+                    ::testing::HasSubstr(prefix + "starting netsh for \"Dock\", which stores "));
+        EXPECT_THAT(appended[3], ::testing::Not(::testing::HasSubstr("starting netsh")));
+        EXPECT_THAT(appended[3], ::testing::HasSubstr(prefix +
+                                                      "stopped: the record could not be "
+                                                      "added to \"x.log\": " +
+                                                      full + "\n"));
+        // Nor is its announcement printed.
+        EXPECT_EQ(platform.entries_with_prefix("write ").size(), 1u) << undo;
+    }
+}
 
 TEST(IsoTime, IsTheUtcTimeToTheSecondWithLeadingZeros) {
     EXPECT_EQ(iso_time({2026, 12, 16, 23, 46, 34}), "2026-12-16T23:46:34Z");

@@ -176,6 +176,54 @@ TEST(RunTool, EveryWayOutEarlyIsStatus101WithItsReason) {
     }
 }
 
+// ---- What each request asks of the system -------------------------------------------
+
+// Each request asks for what it reads, and no more: a plain run's listing
+// for no addresses and no stored configuration (with a record, for both:
+// the record writes what a match has and stores), the
+// look before a run's netsh for the name and the hardware address; the
+// confirmation, the undo's look, --if-needed, --check and the dry run for
+// everything they judge. (The fake reports only what was asked for, so a
+// request that reads more than it asks fails its own tests.)
+TEST(RunTool, EachRequestAsksForWhatItReads) {
+    struct Case {
+        std::vector<std::string> args;
+        AdapterDetails listing;
+        std::vector<AdapterDetails> looks;
+        int status;
+    };
+    const AdapterDetails all;
+    const AdapterDetails neither{.ipv4 = false, .stored = false};
+    const std::vector<AdapterDetails> run_looks = {identity_only, all, identity_only, all};
+    const std::vector<Case> table = {
+        {{}, neither, run_looks, exit_success},
+        {{"--log", "x.log"}, all, run_looks, exit_success},
+        {{"--if-needed"}, all, {identity_only, all}, exit_success},
+        {{"--undo"}, all, {all, all}, exit_success},
+        {{"--check"}, all, {}, exit_not_done},
+        {{"--check", "--undo"}, all, {}, exit_not_done},
+        {{"--dry-run"}, all, {}, exit_success},
+        {{"--dry-run", "--undo"}, all, {}, exit_success},
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.args.empty() ? "(a plain run)" : c.args[0] + " " + c.args.back());
+        FakePlatform platform;
+        // One match a run changes, and one without link that stores what a
+        // run leaves: the one an undo takes back.
+        platform.adapters = {connected(adapter("A", target, {{"10.1.2.3", 24}})),
+                             as_set(adapter("B", target))};
+        if (c.args.empty() || c.args[0] != "--undo") {
+            netsh_sets_the_address(platform);
+        }
+        EXPECT_EQ(run_tool(platform, c.args), c.status);
+        ASSERT_FALSE(platform.listing_details.empty());
+        for (const AdapterDetails& listing : platform.listing_details) {
+            EXPECT_EQ(listing, c.listing);
+        }
+        EXPECT_EQ(platform.look_details, c.looks);
+    }
+}
+
 TEST(RunTool, ACompleteRunIsStatus0AndQuiet) {
     FakePlatform platform;
     platform.adapters = {adapter("A", target), adapter("other", target_with_byte_changed(1, 0x10))};

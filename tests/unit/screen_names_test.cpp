@@ -1,8 +1,9 @@
-// Adapter names on the tool's own screens: the dry run, --check and the
-// reports on standard error show a control or format character in a name as
-// <U+XXXX>, as the record does, so that a name cannot clear a console or
-// turn a line around; the announcement line keeps the name as it is, since
-// callers read it.
+// Adapter names and what adapters store on the tool's own screens: the dry
+// runs, --check, the undo's line and the reports on standard error show a
+// control or format character as <U+XXXX>, as the record does, so that a
+// name or a stored value cannot clear a console, add a line or turn one
+// around; the run's announcement line keeps the name as it is, since callers
+// read it.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -27,16 +28,18 @@ std::string announcement() {
            std::string(settings::static_ip) + " " + std::string(settings::subnet_mask) + " \n";
 }
 
-std::string undo_announcement() {
-    return "netsh interface ipv4 set address name=\"" + raw_name + "\" dhcp\n";
-}
+// A stored IPAddress that, shown as it is, would end its line, move up,
+// erase the line above and put a false one in its place.
+const std::string raw_stored = "10.1.2.3\n\x1b[1A\x1b[2K          already as a run leaves it";
+const std::string shown_stored =
+    "10.1.2.3<U+000A><U+001B>[1A<U+001B>[2K          already as a run leaves it";
 
 // Everything `platform` was given to show on standard output or standard
-// error, the announcement lines left out.
+// error, the run's announcement line left out.
 std::string screens(const FakePlatform& platform) {
     std::string text;
     for (const std::string& written : platform.entries_with_prefix("write ")) {
-        if (written != announcement() && written != undo_announcement()) {
+        if (written != announcement()) {
             text += written;
         }
     }
@@ -142,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
                    [](FakePlatform& platform) {
                        platform.adapters[0].connected = false;
                        platform.adapters[0].stored =
-                           StoredIpv4{false, {"10.1.2.3\x1b[2J"}, {"255.255.255.0"}};
+                           StoredIpv4{false, {"10.1.2.3\x1b[2J"}, {"255.255.255.0"}, {}};
                        platform.on_run = [](const std::string&, const std::string&) {
                            return ChildResult{};
                        };
@@ -162,6 +165,62 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    1,
                    "<U+202E> 255.0.0.0\n"},
+        ScreenCase{"UndoLine",
+                   {"--undo"},
+                   [](FakePlatform& platform) {
+                       platform.adapters[0] = testing::as_set(platform.adapters[0]);
+                       platform.on_run = [&platform](const std::string&, const std::string&) {
+                           platform.adapters[0].ipv4 = {};
+                           platform.adapters[0].stored = testing::stored_dhcp();
+                           return ChildResult{};
+                       };
+                   },
+                   0,
+                   "netsh interface ipv4 set address name=\"" + shown_name + "\" dhcp\n"},
+        ScreenCase{"DryRunStored",
+                   {"--dry-run"},
+                   [](FakePlatform& platform) {
+                       platform.adapters[0].connected = false;
+                       platform.adapters[0].stored =
+                           StoredIpv4{false, {raw_stored}, {"255.255.255.0"}, {}};
+                   },
+                   0,
+                   "\n          not connected; stores static " + shown_stored +
+                       " 255.255.255.0\n          not as a run leaves it\n"},
+        ScreenCase{"DryRunUndoStored",
+                   {"--undo", "--dry-run"},
+                   [](FakePlatform& platform) {
+                       platform.adapters[0].stored =
+                           StoredIpv4{false, {raw_stored}, {"255.255.255.0"}, {}};
+                   },
+                   0,
+                   "\n          stores static " + shown_stored +
+                       " 255.255.255.0\n          not set by this tool: "},
+        ScreenCase{"UndoLeftAloneStored",
+                   {"--undo"},
+                   [](FakePlatform& platform) {
+                       platform.adapters[0] = testing::as_set(platform.adapters[0]);
+                       // Set by hand just before its netsh.
+                       platform.on_look = [&platform] {
+                           platform.adapters[0].ipv4 = {{"10.1.2.3", 24}};
+                           platform.adapters[0].stored =
+                               StoredIpv4{false, {raw_stored}, {"255.255.255.0"}, {}};
+                       };
+                   },
+                   0,
+                   "left alone \"" + shown_name +
+                       "\": no longer as this tool left it: has IPv4 10.1.2.3/24; stores "
+                       "static " +
+                       shown_stored + " 255.255.255.0\n"},
+        ScreenCase{"UndoFromDhcp",
+                   {"--undo"},
+                   [](FakePlatform& platform) {
+                       platform.adapters[0] =
+                           testing::with_dhcp(testing::as_set(platform.adapters[0]));
+                       platform.adapters[0].stored = testing::stored_dhcp();
+                   },
+                   0,
+                   "left alone \"" + shown_name + "\": its address "},
         ScreenCase{"GoneBeforeNetsh",
                    {},
                    [](FakePlatform& platform) {

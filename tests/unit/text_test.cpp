@@ -154,6 +154,32 @@ INSTANTIATE_TEST_SUITE_P(
                       // Bytes that are not UTF-8 are U+FFFD each.
                       ShownCase{"a\xff\xc3", "a<U+FFFD><U+FFFD>", "a\uFFFD\uFFFD"}));
 
+// Whole up to the cap; past it cut after the cap's character, never inside
+// one, with how many there are in all.
+TEST(CappedText, CutsAfterTheCapAndSaysTheWholeLength) {
+    const struct {
+        std::string text;
+        std::size_t cap;
+        std::string shown;
+    } cases[] = {
+        {"", 3, ""},
+        {"abc", 3, "abc"},
+        {"abcd", 3, "abc\u2026 (4 characters)"},
+        {"\u00e9\u00e9\u00e9\u00e9", 2, "\u00e9\u00e9\u2026 (4 characters)"},
+        {"ab\U0001F310\U0001F310", 3, "ab\U0001F310\u2026 (4 characters)"},
+        // A byte that does not decode counts as one, and is kept as it is.
+        {"a\xff\xff"
+         "b",
+         2, "a\xff\u2026 (4 characters)"},
+        {"\u00e9\u00e9", 2, "\u00e9\u00e9"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(capped_text(c.text, c.cap), c.shown) << c.text;
+    }
+    const std::string long_text(655360, '1');
+    EXPECT_EQ(capped_text(long_text, 256), std::string(256, '1') + "\u2026 (655360 characters)");
+}
+
 TEST(CodePointName, HasFourDigitsAtLeast) {
     EXPECT_EQ(code_point_name(0), "U+0000");
     EXPECT_EQ(code_point_name(0x2013), "U+2013");

@@ -84,7 +84,7 @@ TEST(AdapterByLuid, TheAdaptersOwnIpv4AddressesAndTheStoredConfigurationUnderIts
     const AdapterEntry entry =
         win32::adapter_entry_of(row, addresses.table(), [&asked](std::string_view name) {
             asked.emplace_back(name);
-            return std::optional<StoredIpv4>(StoredIpv4{true, {"0.0.0.0"}, {"0.0.0.0"}});
+            return std::optional<StoredIpv4>(StoredIpv4{true, {"0.0.0.0"}, {"0.0.0.0"}, {}});
         });
     EXPECT_EQ(entry.name, "Ethernet 3");
     EXPECT_EQ(entry.mac, testing::target);
@@ -130,9 +130,13 @@ TEST(AdapterByLuid, AnAliasThatIsNotUtf16FailsTheLook) {
 }
 
 // The system's answer for a LUID no interface has is "gone", not a failure;
-// and for one it has, the same adapter its listing shows.
+// and for one it has, the same adapter its listing shows: all of it when
+// everything is asked for; the look before a run's netsh (identity_only) has
+// the same name, hardware address and link, and nothing it did not ask for.
 TEST(AdapterByLuid, TheSystemsAnswer) {
     EXPECT_FALSE(win32::system_adapter_by_luid(0x00FFFFFFFFFFFFFF));
+    const win32::IpHelper ip_helper = win32::load_ip_helper();
+    EXPECT_FALSE(win32::system_adapter_by_luid(ip_helper, 0x00FFFFFFFFFFFFFF, identity_only));
     for (const AdapterEntry& listed : win32::list_system_adapters()) {
         const std::optional<AdapterEntry> looked = win32::system_adapter_by_luid(listed.luid);
         ASSERT_TRUE(looked) << listed.name;
@@ -140,6 +144,15 @@ TEST(AdapterByLuid, TheSystemsAnswer) {
         EXPECT_EQ(looked->mac, listed.mac);
         EXPECT_EQ(looked->connected, listed.connected);
         EXPECT_EQ(looked->ipv4.size(), listed.ipv4.size()) << listed.name;
+        const std::optional<AdapterEntry> identity =
+            win32::system_adapter_by_luid(ip_helper, listed.luid, identity_only);
+        ASSERT_TRUE(identity) << listed.name;
+        EXPECT_EQ(identity->name, listed.name);
+        EXPECT_EQ(identity->mac, listed.mac);
+        EXPECT_EQ(identity->luid, listed.luid);
+        EXPECT_EQ(identity->connected, listed.connected);
+        EXPECT_TRUE(identity->ipv4.empty()) << listed.name;
+        EXPECT_FALSE(identity->stored) << listed.name;
     }
 }
 

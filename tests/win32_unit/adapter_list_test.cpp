@@ -181,6 +181,32 @@ TEST(AdapterEntries, EachMatchsStoredConfigurationUnderItsAdapterName) {
     EXPECT_FALSE(entries[3].stored);
 }
 
+// What a listing is not asked for it neither reads nor reports: a plain
+// run's listing reads no key, and the name, hardware address and LUID are
+// there all the same.
+TEST(AdapterEntries, WhatIsNotAskedForIsNotRead) {
+    RecordChain chain;
+    char name[] = "{11111111-2222-3333-4444-555555555555}";
+    chain.add(L"Ethernet 2", testing::target_bytes());
+    chain.last().AdapterName = name;
+    chain.add_address(AF_INET, {10, 1, 2, 3}, 24);
+    std::vector<std::string> asked;
+    const win32::StoredReader reader = [&asked](std::string_view adapter_name) {
+        asked.emplace_back(adapter_name);
+        return std::optional<StoredIpv4>(testing::stored_dhcp());
+    };
+    ScriptedIndex index;
+    const std::vector<AdapterEntry> entries = win32::adapter_entries(
+        chain.first(), index.function(), reader, {.ipv4 = false, .stored = false});
+    EXPECT_THAT(asked, IsEmpty());
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name, "Ethernet 2");
+    EXPECT_EQ(entries[0].mac, testing::target);
+    EXPECT_THAT(entries[0].ipv4, IsEmpty());
+    EXPECT_FALSE(entries[0].stored);
+    EXPECT_THAT(index.asked, ElementsAre(1001u));
+}
+
 TEST(AdapterEntries, ANameThatIsNotUtf16FailsTheWholeListing) {
     RecordChain chain;
     chain.add(L"Ethernet 2", {0x3A, 0xE8, 0x67, 0x9D, 0x62, 0x08});
@@ -272,13 +298,14 @@ class ChainPlatform : public testing::FakePlatform {
             return ChildResult{};
         };
     }
-    std::vector<AdapterEntry> list_adapters() override {
+    std::vector<AdapterEntry> list_adapters(const AdapterDetails&) override {
         log.push_back("list");
         return list_adapters_quietly();
     }
 
     // The one adapter, from the same conversion of the chain as it is now.
-    std::optional<AdapterEntry> adapter_by_luid(std::uint64_t luid) override {
+    std::optional<AdapterEntry> adapter_by_luid(std::uint64_t luid,
+                                                const AdapterDetails&) override {
         log.push_back("look " + std::to_string(luid));
         for (AdapterEntry& entry : list_adapters_quietly()) {
             if (entry.luid == luid) {

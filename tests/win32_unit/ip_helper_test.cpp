@@ -24,7 +24,7 @@ using ::testing::IsEmpty;
 class NamedIpHelperPlatform : public testing::FakePlatform {
   public:
     explicit NamedIpHelperPlatform(win32::IpHelperNames names) : names_(names) {}
-    std::vector<AdapterEntry> list_adapters() override {
+    std::vector<AdapterEntry> list_adapters(const AdapterDetails&) override {
         log.push_back("list");
         return win32::list_system_adapters(names_);
     }

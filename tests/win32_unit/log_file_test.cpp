@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <sddl.h>
 
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <set>
@@ -252,7 +253,7 @@ bool exists(const std::string& path) {
 
 TEST_F(LogFolder, AFileMadeWhereALinkLedIsRemovedAndOneThatWasThereIsLeft) {
     const std::string made = path(L"made.log");
-    LogOpening opening = win32::open_log_file(made, led_elsewhere);
+    LogOpening opening = win32::open_log_file(made, {led_elsewhere});
     EXPECT_EQ(opening.kind, LogOpening::Kind::redirected);
     EXPECT_EQ(opening.description, R"(C:\elsewhere\set-static-ip.log)");
     EXPECT_EQ(opening.file, nullptr);
@@ -262,17 +263,17 @@ TEST_F(LogFolder, AFileMadeWhereALinkLedIsRemovedAndOneThatWasThereIsLeft) {
     opening = win32::open_log_file(there);
     ASSERT_EQ(opening.kind, LogOpening::Kind::opened) << opening.description;
     EXPECT_EQ(opening.file->append("kept\n"), std::nullopt);
-    opening = win32::open_log_file(there, led_elsewhere);
+    opening = win32::open_log_file(there, {led_elsewhere});
     EXPECT_EQ(opening.kind, LogOpening::Kind::redirected);
     EXPECT_EQ(contents(there), "kept\n");
 
     // When the system cannot say where the open led, nothing is taken on trust.
-    opening = win32::open_log_file(made, no_answer);
+    opening = win32::open_log_file(made, {no_answer});
     EXPECT_EQ(opening.kind, LogOpening::Kind::failed);
     EXPECT_EQ(opening.description, "the system cannot say where its path led: " +
                                        win32::describe_error(ERROR_NOT_SUPPORTED));
     EXPECT_FALSE(exists(made));
-    opening = win32::open_log_file(there, no_answer);
+    opening = win32::open_log_file(there, {no_answer});
     EXPECT_EQ(opening.kind, LogOpening::Kind::failed);
     EXPECT_EQ(contents(there), "kept\n");
 }
@@ -295,7 +296,7 @@ TEST_F(LogFolder, TheFileMadeIsRemovedThroughItsHandleNotByName) {
     const std::string made = path(L"made.log");
     moved_to = win32::widen(path(L"moved.log"));
     replaced = win32::widen(made);
-    const LogOpening opening = win32::open_log_file(made, moved_and_replaced);
+    const LogOpening opening = win32::open_log_file(made, {moved_and_replaced});
     EXPECT_EQ(opening.kind, LogOpening::Kind::redirected);
     // (Windows removes the moved file as its last handle closes; Wine leaves
     // a file that was renamed while open in place, so that is not looked at
@@ -378,18 +379,36 @@ TEST_F(LogFolder, AReaderThatSharesOnlyReadingDelaysTheOpenUntilItLetsGo) {
     EXPECT_EQ(contents(log), "earlier\nlater\n");
 }
 
-TEST_F(LogFolder, AReaderHoldingItPastTheBoundLeavesTheSharingViolation) {
+TEST_F(LogFolder, AReaderHoldingItPastTheBoundLeavesItHeldWithTheSharingViolation) {
     const std::string log = path(L"held.log");
     ASSERT_EQ(win32::open_log_file(log).kind, LogOpening::Kind::opened);
     const ULONGLONG start = GetTickCount64();
     const Hold hold(reader_of(log), 3000);
     ASSERT_TRUE(hold.started()) << GetLastError();
-    const LogOpening opening = win32::open_log_file(log, win32::system_final_path, 500);
-    EXPECT_EQ(opening.kind, LogOpening::Kind::failed);
+    const LogOpening opening = win32::open_log_file(log, {}, 500);
+    EXPECT_EQ(opening.kind, LogOpening::Kind::held);
     EXPECT_EQ(opening.description, win32::describe_error(ERROR_SHARING_VIOLATION));
+    EXPECT_EQ(opening.file, nullptr);
     const ULONGLONG waited = GetTickCount64() - start;
     EXPECT_GE(waited, 490u);
     EXPECT_LT(waited, 2500u);
+}
+
+// A link along the path to a held file is still a link: the held file is
+// not the log, and its permissions are left alone.
+TEST_F(LogFolder, AHeldFileWhereALinkLedIsRefusedAsALink) {
+    const std::string log = path(L"held.log");
+    ASSERT_EQ(win32::open_log_file(log).kind, LogOpening::Kind::opened);
+    const Hold hold(reader_of(log), 1500);
+    ASSERT_TRUE(hold.started()) << GetLastError();
+    const LogOpening opening = win32::open_log_file(log, {led_elsewhere}, 200);
+    EXPECT_EQ(opening.kind, LogOpening::Kind::redirected);
+    EXPECT_EQ(opening.description, R"(C:\elsewhere\set-static-ip.log)");
+}
+
+// A short write that the system calls a success is no whole record.
+BOOL half_written(HANDLE file, const void* data, DWORD size, DWORD* written) {
+    return win32::system_log_write(file, data, size / 2, written);
 }
 
 // A reader's byte-range lock over the end of the log, which Windows enforces
@@ -445,6 +464,62 @@ TEST_F(LogFolder, ALockHeldPastTheBoundLosesTheRecordWithTheLockViolation) {
     EXPECT_GE(waited, 490u);
     EXPECT_LT(waited, 5000u);
     EXPECT_EQ(contents(log), "");
+}
+
+TEST_F(LogFolder, APartOfTheRecordWrittenIsNoRecord) {
+    const std::string log = path(L"short.log");
+    const std::unique_ptr<LogFile> file = log_writing_with(log, log_retry_ms, half_written);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->append("a whole record\n"), "only a part of the record was written");
+    EXPECT_EQ(contents(log), "a whole");
+}
+
+// ---- What the opens ask for -------------------------------------------------------------
+
+struct Create {
+    std::wstring path;
+    DWORD access;
+    DWORD sharing;
+    DWORD disposition;
+    DWORD flags;
+};
+std::vector<Create> creates;
+HANDLE recorded_create(const wchar_t* path, DWORD access, DWORD sharing,
+                       SECURITY_ATTRIBUTES* security, DWORD disposition, DWORD flags) {
+    creates.push_back({path, access, sharing, disposition, flags});
+    return win32::system_log_create(path, access, sharing, security, disposition, flags);
+}
+
+// Windows follows a symbolic link or junction at the path unless the open
+// says not to; Wine follows a Unix link whatever it says, so only the
+// flags show it. Every open, of a new log, of one that is there and of one
+// that is held, opens a reparse point itself and never writes anywhere but
+// at the end.
+TEST_F(LogFolder, EveryOpenOpensAReparsePointItselfAndOnlyAppends) {
+    const std::string log = path(L"flags.log");
+    creates.clear();
+    ASSERT_EQ(win32::open_log_file(log, {.create = recorded_create}).kind,
+              LogOpening::Kind::opened);
+    ASSERT_EQ(win32::open_log_file(log, {.create = recorded_create}).kind,
+              LogOpening::Kind::opened);
+    {
+        const Hold hold(reader_of(log), 1000);
+        ASSERT_TRUE(hold.started()) << GetLastError();
+        ASSERT_EQ(win32::open_log_file(log, {.create = recorded_create}, 200).kind,
+                  LogOpening::Kind::held);
+    }
+    std::set<DWORD> dispositions;
+    for (const Create& create : creates) {
+        EXPECT_EQ(win32::narrow_lossy(create.path), log);
+        EXPECT_TRUE(create.flags & FILE_FLAG_OPEN_REPARSE_POINT) << create.flags;
+        EXPECT_TRUE(create.flags & SECURITY_SQOS_PRESENT) << create.flags;
+        EXPECT_EQ(create.access & (FILE_WRITE_DATA | GENERIC_WRITE | GENERIC_ALL), 0u)
+            << create.access;
+        EXPECT_TRUE(create.sharing & FILE_SHARE_WRITE) << create.sharing;
+        dispositions.insert(create.disposition);
+    }
+    // A new log was made, and logs that were there were opened.
+    EXPECT_EQ(dispositions, (std::set<DWORD>{OPEN_EXISTING, CREATE_NEW}));
 }
 
 // ---- A new log's permissions ---------------------------------------------------------
@@ -532,32 +607,186 @@ TEST_F(LogFolder, ANewLogHasNoEntryForUsersOrEveryone) {
     }
 }
 
-TEST_F(LogFolder, ALogThatIsThereKeepsItsPermissions) {
-    const std::string log = path(L"there.log");
-    // Made as any program makes a file: its folder's inherited permissions.
+// The DACL of the file at `path` in SDDL.
+std::string file_sddl(const std::string& log) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    wchar_t* text = nullptr;
+    EXPECT_EQ(
+        GetNamedSecurityInfoW(win32::widen(log).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                              nullptr, nullptr, nullptr, nullptr, &descriptor),
+        static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_TRUE(ConvertSecurityDescriptorToStringSecurityDescriptorW(
+        descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr));
+    std::string shown = text ? win32::narrow_lossy(text) : "(none)";
+    LocalFree(text);
+    LocalFree(descriptor);
+    return shown;
+}
+
+// A file made at `log` with the DACL of `sddl`.
+void make_with(const std::string& log, const std::string& sddl) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
+        win32::widen(sddl).c_str(), SDDL_REVISION_1, &descriptor, nullptr));
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
     ASSERT_TRUE(
-        win32::UniqueHandle(CreateFileW(win32::widen(log).c_str(), GENERIC_WRITE, 0, nullptr,
+        win32::UniqueHandle(CreateFileW(win32::widen(log).c_str(), GENERIC_WRITE, 0, &attributes,
                                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)));
-    const auto sddl = [&log] {
-        PSECURITY_DESCRIPTOR descriptor = nullptr;
-        wchar_t* text = nullptr;
-        EXPECT_EQ(GetNamedSecurityInfoW(win32::widen(log).c_str(), SE_FILE_OBJECT,
-                                        DACL_SECURITY_INFORMATION, nullptr, nullptr, nullptr,
-                                        nullptr, &descriptor),
-                  static_cast<DWORD>(ERROR_SUCCESS));
-        EXPECT_TRUE(ConvertSecurityDescriptorToStringSecurityDescriptorW(
-            descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr));
-        std::string shown = text ? win32::narrow_lossy(text) : "(none)";
-        LocalFree(text);
-        LocalFree(descriptor);
-        return shown;
+    LocalFree(descriptor);
+}
+
+// Who may open a log that is there, judged from its descriptor.
+TEST(LogFileSecurity, LetsInOthersWhenAnEntryAllowsAnyoneElseOrIsInherited) {
+    win32::LogFileSecurity security;
+    ASSERT_EQ(security.error(), static_cast<DWORD>(ERROR_SUCCESS));
+    const std::string user = user_sid();
+    // (the DACL, whom else it lets in; empty: no one)
+    const std::vector<std::pair<std::string, std::string>> table = {
+        {"D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FA;;;" + user + ")", ""},
+        {"D:(A;;FA;;;SY)(A;;FR;;;" + user + ")", ""},
+        // Denying someone lets no one in.
+        {"D:P(D;;FA;;;BU)(A;;FA;;;SY)(A;;FA;;;BA)", ""},
+        {"D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x120089;;;BU)", "S-1-5-32-545"},
+        {"D:(A;;FA;;;SY)(A;;0x4;;;WD)(A;;FR;;;AU)", "S-1-1-0, S-1-5-11"},
+        {"D:(A;;FA;;;S-1-5-21-1-2-3-1001)", "S-1-5-21-1-2-3-1001"},
+        {"D:AI(A;ID;FA;;;SY)(A;ID;FA;;;BA)",
+         "whoever its folder lets in: its entries are inherited"},
+        {"D:AI(A;ID;FA;;;SY)(A;ID;FR;;;BU)", "S-1-5-32-545"},
     };
-    const std::string before = sddl();
+    for (const auto& [sddl, others] : table) {
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
+            win32::widen(sddl).c_str(), SDDL_REVISION_1, &descriptor, nullptr))
+            << sddl;
+        EXPECT_EQ(security.others_let_in(descriptor).value_or(""), others) << sddl;
+        LocalFree(descriptor);
+    }
+    // No DACL at all lets everyone in.
+    SECURITY_DESCRIPTOR none{};
+    ASSERT_TRUE(InitializeSecurityDescriptor(&none, SECURITY_DESCRIPTOR_REVISION));
+    ASSERT_TRUE(SetSecurityDescriptorDacl(&none, TRUE, nullptr, FALSE));
+    EXPECT_EQ(security.others_let_in(&none), "everyone: it has no DACL");
+}
+
+// The seam's store of one file's descriptor: what the log's open reads and
+// what it writes, so that what the tool gave the log can be read back as
+// the system would read it, also where Wine keeps no descriptor.
+std::string stored_sddl;
+int security_changes = 0;
+std::unique_ptr<std::byte[]> stored_security(HANDLE) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(
+            win32::widen(stored_sddl).c_str(), SDDL_REVISION_1, &descriptor, nullptr)) {
+        return nullptr;
+    }
+    const DWORD size = GetSecurityDescriptorLength(descriptor);
+    auto copy = std::make_unique<std::byte[]>(size);
+    std::memcpy(copy.get(), descriptor, size);
+    LocalFree(descriptor);
+    return copy;
+}
+BOOL store_security(HANDLE, PSECURITY_DESCRIPTOR descriptor) {
+    ++security_changes;
+    wchar_t* text = nullptr;
+    if (!ConvertSecurityDescriptorToStringSecurityDescriptorW(
+            descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr)) {
+        return FALSE;
+    }
+    stored_sddl = win32::narrow_lossy(text);
+    LocalFree(text);
+    return TRUE;
+}
+BOOL refuse_security(HANDLE, PSECURITY_DESCRIPTOR) {
+    ++security_changes;
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+}
+
+TEST_F(LogFolder, ALogThatLetUsersInGetsTheProtectedDaclAndKeepsIt) {
+    const std::string log = path(L"users.log");
+    make_with(log, "D:P(A;;FA;;;SY)(A;;FA;;;BA)");
+    // As 2.0.0's log in %SystemRoot%\Logs most likely is: the folder's
+    // entries, Users' reading among them.
+    stored_sddl = "D:AI(A;ID;FA;;;SY)(A;ID;FA;;;BA)(A;ID;0x1200a9;;;BU)";
+    security_changes = 0;
+    const win32::LogFileSystem system{.security = stored_security,
+                                      .change_security = store_security};
+    LogOpening opening = win32::open_log_file(log, system);
+    ASSERT_EQ(opening.kind, LogOpening::Kind::opened) << opening.description;
+    EXPECT_EQ(opening.permissions.others, "S-1-5-32-545");
+    EXPECT_EQ(opening.permissions.problem, "");
+    EXPECT_EQ(opening.file->append("kept\n"), std::nullopt);
+    EXPECT_EQ(security_changes, 1);
+    // Read back: protected, SYSTEM, the Administrators and the user alone.
+    EXPECT_EQ(stored_sddl, "D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FA;;;" + user_sid() + ")");
+    // The next run finds nothing to do.
+    opening = win32::open_log_file(log, system);
+    ASSERT_EQ(opening.kind, LogOpening::Kind::opened) << opening.description;
+    EXPECT_EQ(opening.permissions.others, "");
+    EXPECT_EQ(opening.permissions.problem, "");
+    EXPECT_EQ(security_changes, 1);
+}
+
+TEST_F(LogFolder, PermissionsThatCannotBeProtectedAreSaidAndTheLogIsStillTheLog) {
+    const std::string log = path(L"refused.log");
+    make_with(log, "D:P(A;;FA;;;SY)(A;;FA;;;BA)");
+    stored_sddl = "D:(A;;FA;;;SY)(A;;FA;;;WD)";
+    security_changes = 0;
+    LogOpening opening = win32::open_log_file(
+        log, {.security = stored_security, .change_security = refuse_security});
+    ASSERT_EQ(opening.kind, LogOpening::Kind::opened) << opening.description;
+    EXPECT_EQ(opening.permissions.others, "S-1-1-0");
+    EXPECT_EQ(opening.permissions.problem,
+              "they cannot be changed: " + win32::describe_error(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(security_changes, 1);
+    EXPECT_EQ(opening.file->append("kept\n"), std::nullopt);
+    EXPECT_EQ(contents(log), "kept\n");
+}
+
+// The real file. (Wine keeps the descriptor as the file's Unix permissions:
+// Everyone stands for others' permission bits, which it reads back.)
+TEST_F(LogFolder, ALogThatLetEveryoneReadItLetsNoOneElseInOnceOpened) {
+    const std::string log = path(L"everyone.log");
+    make_with(log, "D:(A;;FA;;;SY)(A;;FA;;;BA)(A;;FA;;;" + user_sid() + ")(A;;FR;;;WD)");
+    ASSERT_THAT(file_sddl(log), ::testing::HasSubstr(";WD)"));
     LogOpening opening = win32::open_log_file(log);
     ASSERT_EQ(opening.kind, LogOpening::Kind::opened) << opening.description;
+    EXPECT_EQ(opening.permissions.others, "S-1-1-0");
+    EXPECT_EQ(opening.permissions.problem, "");
+    opening.file.reset();
+    const std::set<std::string> allowed = {"S-1-5-18", "S-1-5-32-544", user_sid()};
+    for (const std::string& sid : file_sids(log)) {
+        EXPECT_EQ(allowed.count(sid), 1u) << sid;
+    }
+    opening = win32::open_log_file(log);
+    EXPECT_EQ(opening.permissions.others, "");
+}
+
+// Held past the bound: the holder keeps its handle, but the log is given the
+// protected DACL all the same, so that no one else can hold it next time.
+TEST_F(LogFolder, AHeldLogThatLetOthersInIsProtectedAllTheSame) {
+    const std::string log = path(L"held-open.log");
+    make_with(log, "D:(A;;FA;;;SY)(A;;FA;;;BA)(A;;FA;;;" + user_sid() + ")(A;;FR;;;WD)");
+    const Hold hold(reader_of(log), 1500);
+    ASSERT_TRUE(hold.started()) << GetLastError();
+    const LogOpening opening = win32::open_log_file(log, {}, 200);
+    EXPECT_EQ(opening.kind, LogOpening::Kind::held);
+    EXPECT_EQ(opening.permissions.others, "S-1-1-0");
+    EXPECT_EQ(opening.permissions.problem, "");
+    EXPECT_THAT(file_sids(log), ::testing::Not(::testing::Contains("S-1-1-0")));
+}
+
+TEST_F(LogFolder, ALogThatLetsNoOneElseInKeepsItsPermissions) {
+    const std::string log = path(L"there.log");
+    make_with(log, "D:P(A;;FA;;;SY)(A;;FA;;;" + user_sid() + ")");
+    const std::string before = file_sddl(log);
+    LogOpening opening = win32::open_log_file(log);
+    ASSERT_EQ(opening.kind, LogOpening::Kind::opened) << opening.description;
+    EXPECT_EQ(opening.permissions.others, "");
+    EXPECT_EQ(opening.permissions.problem, "");
     EXPECT_EQ(opening.file->append("kept\n"), std::nullopt);
     opening.file.reset();
-    EXPECT_EQ(sddl(), before);
+    EXPECT_EQ(file_sddl(log), before);
 }
 
 }  // namespace

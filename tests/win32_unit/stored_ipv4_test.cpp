@@ -64,9 +64,15 @@ class TestKey {
                            static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))),
             ERROR_SUCCESS);
     }
+    void raw(const wchar_t* name, DWORD type, const void* data, std::size_t size) {
+        EXPECT_EQ(RegSetValueExW(key_, name, 0, type, static_cast<const BYTE*>(data),
+                                 static_cast<DWORD>(size)),
+                  ERROR_SUCCESS);
+    }
     std::optional<StoredIpv4> read() const {
         return win32::read_stored_ipv4(HKEY_CURRENT_USER, path_);
     }
+    const std::wstring& path() const { return path_; }
 
   private:
     std::wstring path_;
@@ -147,19 +153,123 @@ TEST(StoredIpv4, NoKeyOrAMissingValueIsNoStoredConfiguration) {
     }
 }
 
-// A value of another type is not taken for the one netsh writes: the
-// system's answer is named, and nothing is judged from it.
-TEST(StoredIpv4, AValueOfAnotherTypeFailsNamingTheKey) {
-    TestKey key(L"wrong-type");
+// A REG_MULTI_SZ whose writer left out the terminators still holds its
+// strings.
+TEST(StoredIpv4, AMultiStringWithoutItsTerminators) {
+    TestKey key(L"unterminated");
+    as_netsh_sets(key, {}, {L"255.255.255.0"});
+    const std::wstring bare = L"10.1.2.3";
+    key.raw(L"IPAddress", REG_MULTI_SZ, bare.data(), bare.size() * sizeof(wchar_t));
+    const std::optional<StoredIpv4> stored = key.read();
+    ASSERT_TRUE(stored);
+    EXPECT_THAT(stored->addresses, ElementsAre("10.1.2.3"));
+    EXPECT_THAT(stored->unexpected, IsEmpty());
+}
+
+// A value of another type or size than netsh writes is not taken for one it
+// wrote (a REG_BINARY of four zero bytes is not "DHCP off"), nor is it a
+// stop: it is named, and the other values are read as usual.
+TEST(StoredIpv4, AValueOfAnotherTypeOrSizeIsNamed) {
+    const DWORD zero = 0;
+    const unsigned long long wide_zero = 0;
+    const BYTE zeros[4] = {};
+    const std::wstring text_zero = L"0";
+    const std::wstring address = L"192.168.55.100";
+    const std::wstring odd = multi_string({L"192.168.55.100"});
+    const struct {
+        const wchar_t* value;
+        DWORD type;
+        const void* data;
+        std::size_t size;
+        std::string named;
+    } cases[] = {
+        {L"EnableDHCP", REG_SZ, text_zero.c_str(), 4, "EnableDHCP of type REG_SZ"},
+        {L"EnableDHCP", REG_BINARY, zeros, 4, "EnableDHCP of type REG_BINARY"},
+        {L"EnableDHCP", REG_QWORD, &wide_zero, 8, "EnableDHCP of type REG_QWORD"},
+        {L"EnableDHCP", REG_DWORD_BIG_ENDIAN, &zero, 4, "EnableDHCP of type REG_DWORD_BIG_ENDIAN"},
+        {L"EnableDHCP", REG_DWORD, &wide_zero, 8, "EnableDHCP of 8 bytes"},
+        {L"EnableDHCP", REG_DWORD, &zero, 2, "EnableDHCP of 2 bytes"},
+        {L"EnableDHCP", 42, &zero, 4, "EnableDHCP of type 42"},
+        {L"IPAddress", REG_SZ, address.c_str(), (address.size() + 1) * 2,
+         "IPAddress of type REG_SZ"},
+        {L"IPAddress", REG_MULTI_SZ, odd.data(), odd.size() * 2 - 1, "IPAddress of 31 bytes"},
+        {L"SubnetMask", REG_EXPAND_SZ, address.c_str(), (address.size() + 1) * 2,
+         "SubnetMask of type REG_EXPAND_SZ"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        TestKey key(L"odd");
+        as_netsh_sets(key, {L"192.168.55.100"}, {L"255.255.255.0"});
+        key.raw(c.value, c.type, c.data, c.size);
+        const std::optional<StoredIpv4> stored = key.read();
+        ASSERT_TRUE(stored);
+        EXPECT_THAT(stored->unexpected, ElementsAre(c.named));
+        EXPECT_FALSE(stored->dhcp);
+        const std::wstring_view name = c.value;
+        if (name != L"IPAddress") {
+            EXPECT_THAT(stored->addresses, ElementsAre("192.168.55.100"));
+        } else {
+            EXPECT_THAT(stored->addresses, IsEmpty());
+        }
+        if (name != L"SubnetMask") {
+            EXPECT_THAT(stored->masks, ElementsAre("255.255.255.0"));
+        } else {
+            EXPECT_THAT(stored->masks, IsEmpty());
+        }
+    }
+    TestKey key(L"two-odd");
     as_netsh_sets(key, {L"192.168.55.100"}, {L"255.255.255.0"});
-    key.text(L"IPAddress", L"192.168.55.100");
+    key.text(L"SubnetMask", L"255.255.255.0");
+    key.text(L"EnableDHCP", L"0");
+    const std::optional<StoredIpv4> stored = key.read();
+    ASSERT_TRUE(stored);
+    EXPECT_THAT(stored->unexpected,
+                ElementsAre("EnableDHCP of type REG_SZ", "SubnetMask of type REG_SZ"));
+}
+
+// Hundreds of kilobytes are read whole (what is shown of them is capped
+// above the seam).
+TEST(StoredIpv4, AValueOfHundredsOfKilobytesIsReadWhole) {
+    TestKey key(L"huge");
+    const std::vector<std::wstring> many(40000, L"10.0.0.1");
+    as_netsh_sets(key, many, {L"255.0.0.0"});
+    const std::optional<StoredIpv4> stored = key.read();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->addresses.size(), many.size());
+    EXPECT_THAT(stored->unexpected, IsEmpty());
+}
+
+// The key is opened for reading and nothing more: a standard user's
+// --check and --dry-run may read it, and a request for more would be
+// refused them (the registry's own permissions do not bind here, so the
+// request is checked where it is made).
+TEST(StoredIpv4, TheKeyIsOpenedForReadingAlone) {
+    TestKey key(L"access");
+    as_netsh_sets(key, {L"192.168.55.100"}, {L"255.255.255.0"});
+    std::vector<REGSAM> asked;
+    const std::optional<StoredIpv4> stored = win32::read_stored_ipv4(
+        HKEY_CURRENT_USER, key.path(),
+        [&asked](HKEY root, const wchar_t* path, REGSAM access, HKEY* opened) {
+            asked.push_back(access);
+            return RegOpenKeyExW(root, path, 0, access, opened);
+        });
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0] & ~static_cast<REGSAM>(KEY_READ), 0u) << std::hex << asked[0];
+    EXPECT_NE(asked[0] & KEY_QUERY_VALUE, 0u);
+}
+
+// Any other answer than "no such key" stops the run, naming the key.
+TEST(StoredIpv4, AKeyThatCannotBeOpenedFailsNamingIt) {
     try {
-        key.read();
+        win32::read_stored_ipv4(
+            HKEY_CURRENT_USER, root + L"\\denied",
+            [](HKEY, const wchar_t*, REGSAM, HKEY*) -> LSTATUS { return ERROR_ACCESS_DENIED; });
         FAIL() << "no failure";
     } catch (const Failure& failure) {
         EXPECT_THAT(failure.what(),
                     ::testing::HasSubstr("cannot read the stored configuration \"Software\\"
-                                         "set-static-ip-tests\\stored\\wrong-type\\IPAddress\": "));
+                                         "set-static-ip-tests\\stored\\denied\\\": "));
     }
 }
 
