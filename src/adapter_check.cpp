@@ -68,9 +68,9 @@ bool check_undo(Platform& platform, RunLog* log, const Listing& listing) {
 
 }  // namespace
 
-bool run_check(Platform& platform, RunLog* log, std::optional<unsigned> wait_seconds, bool undo) {
+bool run_check(Platform& platform, RunLog* log, std::optional<unsigned> wait_seconds, Aim aim) {
     const Listing listing = list_for_run(platform, wait_seconds, log);
-    if (undo) {
+    if (aim == Aim::dhcp_again) {
         return check_undo(platform, log, listing);
     }
     std::string report;

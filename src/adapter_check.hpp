@@ -29,6 +29,7 @@
 #include <optional>
 
 #include "platform.hpp"
+#include "request_aim.hpp"
 #include "run_log.hpp"
 
 namespace ssip {
@@ -36,10 +37,11 @@ namespace ssip {
 // Lists the adapters as a run does (with --wait, waiting as a run does) and
 // prints the report. True when every matching adapter is as a run leaves it
 // (as_a_run_leaves_it()), or none matches; false when a run would change
-// something. With `undo`: true when no matching adapter is
+// something. Aiming at DHCP again (--undo): true when no matching adapter is
 // set_by_this_tool(), false when an undo would change one. Throws Failure when the run must stop.
 // With a log, the list and each adapter's standing are added to its record.
 bool run_check(Platform& platform, RunLog* log = nullptr,
-               std::optional<unsigned> wait_seconds = std::nullopt, bool undo = false);
+               std::optional<unsigned> wait_seconds = std::nullopt,
+               Aim aim = Aim::built_in_address);
 
 }  // namespace ssip

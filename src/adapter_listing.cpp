@@ -44,7 +44,7 @@ Listing list_for_run(Platform& platform, std::optional<unsigned> wait_seconds, R
         }
     }
     if (log) {
-        log->listed(listing);
+        log->listed(listing.adapters, listing.waited, listing.waited_seconds);
     }
     return listing;
 }

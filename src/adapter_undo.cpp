@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "adapter_scan.hpp"
 #include "adapter_state.hpp"
+#include "before_netsh.hpp"
 #include "change_confirmation.hpp"
 #include "netsh_command.hpp"
 #include "standard_output.hpp"

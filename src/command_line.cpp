@@ -252,7 +252,9 @@ CommandLine read_command_line(const std::vector<std::string>& args) {
                 command.request = form->request;
             }
             command.if_needed = command.if_needed || form->if_needed;
-            command.undo = command.undo || form->undo;
+            if (form->undo) {
+                command.aim = Aim::dhcp_again;
+            }
             continue;
         }
         if (const std::optional<ValueArgument> given = value_argument_at(args, i)) {
@@ -264,7 +266,7 @@ CommandLine read_command_line(const std::vector<std::string>& args) {
     // Only where needed is a run's rule; an undo already leaves alone what
     // it did not set, and taking one for the other would change the network
     // the wrong way.
-    if (command.refusal.empty() && command.undo && command.if_needed) {
+    if (command.refusal.empty() && command.aim == Aim::dhcp_again && command.if_needed) {
         command.refusal = refusal("", "--undo", " does not go with --if-needed; give one of them");
     }
     return command;

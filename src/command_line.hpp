@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "request_aim.hpp"
+
 namespace ssip {
 
 // In order of precedence, lowest first.
@@ -29,9 +31,10 @@ struct CommandLine {
     // --if-needed: leave alone every matching adapter that is already as a
     // run leaves it.
     bool if_needed = false;
-    // --undo: put back on DHCP what a run set, instead of setting it; with a
-    // check or a dry run, what an undo would do. Refused with --if-needed.
-    bool undo = false;
+    // --undo (Aim::dhcp_again): put back on DHCP what a run set, instead of
+    // setting it; with a check or a dry run, what an undo would do. Refused
+    // with --if-needed.
+    Aim aim = Aim::built_in_address;
     // --wait SECONDS, 1 to 3600: how long to keep looking when no adapter
     // matches.
     std::optional<unsigned> wait_seconds;

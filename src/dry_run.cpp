@@ -117,7 +117,8 @@ std::string dry_run_undo_summary(std::size_t ours, std::size_t matches, std::siz
     return line;
 }
 
-void run_dry(Platform& platform, RunLog* log, std::optional<unsigned> wait_seconds, bool undo) {
+void run_dry(Platform& platform, RunLog* log, std::optional<unsigned> wait_seconds, Aim aim) {
+    const bool undo = aim == Aim::dhcp_again;
     const std::vector<AdapterEntry> adapters = list_for_run(platform, wait_seconds, log).adapters;
 
     std::string report = "set-static-ip ";

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform.hpp"
+#include "request_aim.hpp"
 #include "run_log.hpp"
 
 namespace ssip {
@@ -39,10 +40,10 @@ std::string dry_run_undo_summary(std::size_t ours, std::size_t matches, std::siz
 // of the report). With a log, the list is added to its record. With
 // `wait_seconds`, it waits for a match as a run does (list_for_run()).
 //
-// With `undo`, the report is that of an undo ("dry run, undo: nothing is
+// Aiming at DHCP again (--undo), the report is that of an undo ("dry run, undo: nothing is
 // changed."): for each match "has ...", "stores ...", whether it was set by
 // this tool, and only for those the netsh that puts it back on DHCP.
 void run_dry(Platform& platform, RunLog* log = nullptr,
-             std::optional<unsigned> wait_seconds = std::nullopt, bool undo = false);
+             std::optional<unsigned> wait_seconds = std::nullopt, Aim aim = Aim::built_in_address);
 
 }  // namespace ssip

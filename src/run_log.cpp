@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "adapter_listing.hpp"
 #include "adapter_state.hpp"
 #include "change_confirmation.hpp"
 #include "failure.hpp"
@@ -114,21 +113,21 @@ void RunLog::add_line(std::initializer_list<std::string_view> parts) {
     record_ += '\n';
 }
 
-void RunLog::listed(const Listing& listing) {
-    const std::string waited = decimal(listing.waited_seconds);
+void RunLog::listed(const std::vector<AdapterEntry>& adapters, bool waited,
+                    unsigned waited_seconds) {
+    const std::string waited_text = decimal(waited_seconds);
     bool matched = false;
-    for (const AdapterEntry& adapter : listing.adapters) {
+    for (const AdapterEntry& adapter : adapters) {
         if (is_target(adapter)) {
             matched = true;
             add_line({"match \"", one_line_text(adapter.name), "\" has ", ipv4_text(adapter)});
         }
     }
     if (!matched) {
-        add_line({"no adapter matches (", decimal(listing.adapters.size()), " listed)",
-                  listing.waited ? " after waiting " : "", listing.waited ? waited : "",
-                  listing.waited ? " s" : ""});
-    } else if (listing.waited) {
-        add_line({"waited ", waited, " s for a matching adapter"});
+        add_line({"no adapter matches (", decimal(adapters.size()), " listed)",
+                  waited ? " after waiting " : "", waited ? waited_text : "", waited ? " s" : ""});
+    } else if (waited) {
+        add_line({"waited ", waited_text, " s for a matching adapter"});
     }
 }
 

@@ -67,7 +67,6 @@
 
 namespace ssip {
 
-struct Listing;
 struct Verdict;
 
 // "2026-12-16T23:46:34Z".
@@ -90,8 +89,9 @@ class RunLog {
     RunLog(Platform& platform, const std::string& path, const std::vector<std::string>& args,
            std::string_view what);
 
-    // The adapters as listed, before anything is changed, and the wait.
-    void listed(const Listing& listing);
+    // The adapters as listed, before anything is changed, and the wait:
+    // whether it had to list again, and for how long.
+    void listed(const std::vector<AdapterEntry>& adapters, bool waited, unsigned waited_seconds);
     // --if-needed left `name` alone.
     void already_as_asked(std::string_view name);
     // netsh refused the change for `name` with `status`, saying `words`.

@@ -7,7 +7,9 @@
 #include <utility>
 
 #include "adapter_check.hpp"
+#include "adapter_listing.hpp"
 #include "adapter_scan.hpp"
+#include "adapter_undo.hpp"
 #include "command_line.hpp"
 #include "dry_run.hpp"
 #include "failure.hpp"
@@ -21,14 +23,14 @@ namespace {
 
 // What the record's first line says was asked.
 std::string_view record_title(const CommandLine& command) {
+    const bool undo = command.aim == Aim::dhcp_again;
     switch (command.request) {
         case Request::check:
-            return command.undo ? "check, undo, nothing is changed" : "check, nothing is changed";
+            return undo ? "check, undo, nothing is changed" : "check, nothing is changed";
         case Request::dry_run:
-            return command.undo ? "dry run, undo, nothing is changed"
-                                : "dry run, nothing is changed";
+            return undo ? "dry run, undo, nothing is changed" : "dry run, nothing is changed";
         default:
-            if (command.undo) {
+            if (undo) {
                 return "undo";
             }
             return command.if_needed ? "run, only where needed" : "run";
@@ -57,11 +59,13 @@ int run_request(Platform& platform, const CommandLine& command,
     RunLog* record = log ? &*log : nullptr;
     bool done = true;
     if (command.request == Request::dry_run) {
-        run_dry(platform, record, command.wait_seconds, command.undo);
+        run_dry(platform, record, command.wait_seconds, command.aim);
     } else if (command.request == Request::check) {
-        done = run_check(platform, record, command.wait_seconds, command.undo);
+        done = run_check(platform, record, command.wait_seconds, command.aim);
+    } else if (command.aim == Aim::dhcp_again) {
+        done = undo_matches(platform, list_for_run(platform, command.wait_seconds, record), record);
     } else {
-        done = run_scan(platform, record, {command.if_needed, command.wait_seconds, command.undo});
+        done = run_scan(platform, record, {command.if_needed, command.wait_seconds});
     }
     return done ? exit_success : exit_not_done;
 }

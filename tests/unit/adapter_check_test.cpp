@@ -10,27 +10,17 @@
 #include "fake_platform.hpp"
 #include "settings.hpp"
 
-namespace ssip {
+namespace ssip::testing {
 namespace {
 
-using testing::as_set;
 using ::testing::ElementsAre;
-using testing::FakePlatform;
 using ::testing::IsEmpty;
-using testing::near_miss_mac;
-using testing::target;
-using testing::with_dhcp;
 
 // Connected, so judged by what it has; the rows without link say so.
 AdapterEntry adapter(std::string name, std::optional<std::string> mac,
                      std::vector<Ipv4Address> ipv4 = {}) {
     return testing::connected(testing::adapter(std::move(name), std::move(mac), std::move(ipv4)));
 }
-
-const std::string address(settings::static_ip);
-const std::string wanted = address + "/" + std::to_string(settings::prefix_length);
-const std::string mask(settings::subnet_mask);
-using testing::other_mask;
 
 struct CheckCase {
     std::string label;
@@ -133,4 +123,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.label; });
 
 }  // namespace
-}  // namespace ssip
+}  // namespace ssip::testing

@@ -10,15 +10,11 @@
 #include "fake_platform.hpp"
 #include "settings.hpp"
 
-namespace ssip {
+namespace ssip::testing {
 namespace {
 
-using testing::adapter;
 using ::testing::ElementsAre;
-using testing::FakePlatform;
 using ::testing::IsEmpty;
-using testing::near_miss_mac;
-using testing::target;
 
 const std::vector<AdapterEntry> without = {adapter("Wi-Fi", near_miss_mac())};
 const std::vector<AdapterEntry> with = {adapter("Wi-Fi", near_miss_mac()), adapter("USB", target)};
@@ -115,4 +111,4 @@ TEST(Wait, GivesUpAtTheBoundAndSaysTheSecondsAskedFor) {
 }
 
 }  // namespace
-}  // namespace ssip
+}  // namespace ssip::testing

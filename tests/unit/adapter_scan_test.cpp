@@ -6,24 +6,19 @@
 #include <algorithm>
 #include <functional>
 
+#include "before_netsh.hpp"
 #include "built_in_values.hpp"
 #include "failure.hpp"
 #include "fake_platform.hpp"
 #include "run_log.hpp"
 #include "settings.hpp"
 
-namespace ssip {
+namespace ssip::testing {
 namespace {
 
-using testing::adapter;
 using ::testing::ElementsAre;
-using testing::FakePlatform;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-using testing::line_for;
-using testing::lower_case;
-using testing::target;
-using testing::target_with_byte_changed;
 
 // ---- Announcement line --------------------------------------------------------
 
@@ -209,9 +204,9 @@ TEST(Scan, NameReachesNetshAsOneArgument) {
 }
 
 }  // namespace
-}  // namespace ssip
+}  // namespace ssip::testing
 
-namespace ssip {
+namespace ssip::testing {
 namespace {
 
 // --if-needed: an adapter already as a run leaves it gets no line and no
@@ -273,4 +268,4 @@ TEST(IfNeeded, APlainRunChangesEveryMatch) {
 }
 
 }  // namespace
-}  // namespace ssip
+}  // namespace ssip::testing

@@ -8,19 +8,8 @@
 #include "fake_platform.hpp"
 #include "settings.hpp"
 
-namespace ssip {
+namespace ssip::testing {
 namespace {
-
-using testing::adapter;
-using testing::stored_dhcp;
-using testing::stored_static;
-using testing::target;
-using testing::wanted_address;
-
-const std::string address(settings::static_ip);
-const std::string mask(settings::subnet_mask);
-using testing::other_mask;
-const unsigned other_prefix = settings::prefix_length == 32 ? 31 : settings::prefix_length + 1;
 
 struct StandingCase {
     std::string label;
@@ -233,4 +222,4 @@ TEST(WantedAddress, IsTheBuiltInAddressWithTheMasksPrefixLength) {
 }
 
 }  // namespace
-}  // namespace ssip
+}  // namespace ssip::testing

@@ -7,7 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "adapter_check.hpp"
-#include "adapter_scan.hpp"
+#include "adapter_listing.hpp"
+#include "before_netsh.hpp"
 #include "built_in_values.hpp"
 #include "command_line.hpp"
 #include "dry_run.hpp"
@@ -16,26 +17,13 @@
 #include "run_tool.hpp"
 #include "settings.hpp"
 
-namespace ssip {
+namespace ssip::testing {
 namespace {
 
-using testing::adapter;
-using testing::as_set;
-using testing::connected;
-using testing::disconnected;
 using ::testing::ElementsAre;
-using testing::FakePlatform;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-using testing::line_for;
-using testing::stored_dhcp;
-using testing::stored_static;
-using testing::storing;
-using testing::target;
 
-const std::string address(settings::static_ip);
-const std::string mask(settings::subnet_mask);
-const std::string wanted = address + "/" + std::to_string(settings::prefix_length);
 const std::string ours_stored = "static " + address + " " + mask;
 
 std::string dhcp_line(const std::string& name) {
@@ -113,7 +101,7 @@ TEST_P(Undo, TakesBackOnlyWhatARunSet) {
         return ChildResult{};
     };
     RunLog log(platform, "x.log", {}, "undo");
-    EXPECT_EQ(run_scan(platform, &log, {false, std::nullopt, true}), c.done);
+    EXPECT_EQ(undo_matches(platform, list_for_run(platform, std::nullopt, &log), &log), c.done);
     log.finish(0);
 
     const std::string name = c.before.name;
@@ -314,17 +302,17 @@ TEST(UndoArguments, EveryConventionAndWhatItCombinesWith) {
         SCOPED_TRACE(form);
         const CommandLine plain = read_command_line({form});
         EXPECT_TRUE(plain.refusal.empty());
-        EXPECT_TRUE(plain.undo);
+        EXPECT_EQ(plain.aim, Aim::dhcp_again);
         EXPECT_EQ(plain.request, Request::run);
         EXPECT_EQ(read_command_line({form, "--check"}).request, Request::check);
         EXPECT_EQ(read_command_line({"-WhatIf", form}).request, Request::dry_run);
         const CommandLine more = read_command_line({form, "--log", "x.log", "/wait:5"});
-        EXPECT_TRUE(more.undo);
+        EXPECT_EQ(more.aim, Aim::dhcp_again);
         EXPECT_EQ(more.log_path, "x.log");
         EXPECT_EQ(more.wait_seconds, 5u);
     }
-    EXPECT_FALSE(read_command_line({}).undo);
-    EXPECT_FALSE(read_command_line({"--check"}).undo);
+    EXPECT_EQ(read_command_line({}).aim, Aim::built_in_address);
+    EXPECT_EQ(read_command_line({"--check"}).aim, Aim::built_in_address);
     // Not a prefix, not a value.
     EXPECT_FALSE(read_command_line({"--undone"}).refusal.empty());
     EXPECT_FALSE(read_command_line({"--undo=1"}).refusal.empty());
@@ -364,4 +352,4 @@ TEST(UndoArguments, TheRecordSaysUndo) {
 }
 
 }  // namespace
-}  // namespace ssip
+}  // namespace ssip::testing

@@ -1,6 +1,7 @@
 // What the tests expect of this build's own settings (settings.hpp): the
 // target hardware address and addresses that differ from it in one detail,
-// and the announcement line a run gives with the built-in address and mask.
+// the built-in address and mask as the tests compare them, and the
+// announcement line a run gives with them.
 // Every test of the scan takes them from here, so the suite holds for any
 // settings a build is configured with, not only the defaults.
 #pragma once
@@ -12,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "adapter_scan.hpp"
+#include "before_netsh.hpp"
 #include "mac_text.hpp"
 #include "settings.hpp"
 
@@ -49,6 +50,16 @@ inline std::string lower_case(std::string text) {
     }
     return text;
 }
+
+// The built-in address and mask, and the address as the system lists it
+// once set ("192.168.55.100/24").
+inline const std::string address{settings::static_ip};
+inline const std::string mask{settings::subnet_mask};
+inline const std::string wanted = address + "/" + std::to_string(settings::prefix_length);
+
+// A prefix length the build's mask does not have.
+inline const unsigned other_prefix =
+    settings::prefix_length == 32 ? 31 : settings::prefix_length + 1;
 
 // A mask the build does not have: stored with the address, it is not what a
 // run leaves.

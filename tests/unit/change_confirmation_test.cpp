@@ -13,23 +13,11 @@
 #include "run_log.hpp"
 #include "settings.hpp"
 
-namespace ssip {
+namespace ssip::testing {
 namespace {
 
-using testing::adapter;
-using testing::as_set;
-using testing::connected;
 using ::testing::ElementsAre;
-using testing::FakePlatform;
 using ::testing::IsEmpty;
-using testing::line_for;
-using testing::target;
-using testing::with_dhcp;
-
-const std::string address(settings::static_ip);
-const std::string wanted = address + "/" + std::to_string(settings::prefix_length);
-// A prefix length the build's mask does not have.
-const unsigned other_prefix = settings::prefix_length == 32 ? 31 : settings::prefix_length + 1;
 
 const AdapterEntry before = connected(adapter("Ethernet 2", target, {{"10.1.2.3", 24}}));
 
@@ -42,12 +30,6 @@ AdapterEntry with_addresses(AdapterEntry entry, std::vector<Ipv4Address> ipv4) {
     entry.ipv4 = std::move(ipv4);
     return entry;
 }
-
-using testing::disconnected;
-using testing::storing;
-
-const std::string mask(settings::subnet_mask);
-using testing::other_mask;
 
 struct ConfirmCase {
     std::string label;
@@ -230,4 +212,4 @@ TEST(Confirmation, NotAskedForAfterARefusal) {
 }
 
 }  // namespace
-}  // namespace ssip
+}  // namespace ssip::testing

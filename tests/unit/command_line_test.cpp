@@ -19,13 +19,11 @@
 #include "settings.hpp"
 #include "usage.hpp"
 
-namespace ssip {
+namespace ssip::testing {
 namespace {
 
-using testing::adapter;
 using ::testing::Contains;
 using ::testing::ElementsAre;
-using testing::FakePlatform;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
 
@@ -426,4 +424,4 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 }  // namespace
-}  // namespace ssip
+}  // namespace ssip::testing

@@ -14,23 +14,17 @@
 #include "run_tool.hpp"
 #include "settings.hpp"
 
-namespace ssip {
+namespace ssip::testing {
 namespace {
 
 using ::testing::ElementsAre;
-using testing::FakePlatform;
 using ::testing::IsEmpty;
-using testing::near_miss_mac;
 
 // Connected, so judged by what it has; the rows without link say so.
 AdapterEntry adapter(std::string name, std::optional<std::string> mac,
                      std::vector<Ipv4Address> ipv4 = {}) {
     return testing::connected(testing::adapter(std::move(name), std::move(mac), std::move(ipv4)));
 }
-
-using testing::target;
-const std::string address(settings::static_ip);
-const std::string mask(settings::subnet_mask);
 
 std::string header() {
     return "set-static-ip " + std::string(settings::version) +
@@ -73,7 +67,6 @@ TEST(DryRun, SaysWhetherEachMatchIsAlreadyAsARunLeavesIt) {
                          testing::as_set(adapter("Checking", target), DadState::tentative),
                          testing::as_set(adapter("Conflict", target), DadState::duplicate), dhcp};
     const std::string report = report_of(platform);
-    const std::string wanted = address + "/" + std::to_string(settings::prefix_length);
     for (const auto& [name, shown] : std::vector<std::pair<std::string, std::string>>{
              {"Done", wanted + "\n          already as a run leaves it (--if-needed skips it)"},
              {"Checking", wanted +
@@ -284,4 +277,4 @@ TEST(DryRun, HelpAndVersionOutputIsWrittenAsTheAnnouncementIs) {
 }
 
 }  // namespace
-}  // namespace ssip
+}  // namespace ssip::testing

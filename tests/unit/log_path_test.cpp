@@ -14,12 +14,10 @@
 #include "run_tool.hpp"
 #include "text.hpp"
 
-namespace ssip {
+namespace ssip::testing {
 namespace {
 
-using testing::adapter;
 using ::testing::ElementsAre;
-using testing::FakePlatform;
 
 // The reasons, as the diagnostic gives them.
 const std::string namespace_form =
@@ -136,4 +134,4 @@ TEST(FullPath, IsOnADriveOrAShare) {
 }
 
 }  // namespace
-}  // namespace ssip
+}  // namespace ssip::testing

@@ -11,13 +11,11 @@
 #include "fake_platform.hpp"
 #include "settings.hpp"
 
-namespace ssip {
+namespace ssip::testing {
 namespace {
 
 using ::testing::ElementsAre;
-using testing::FakePlatform;
 using ::testing::IsEmpty;
-using testing::parse_command_line;
 
 std::string written_form(std::string_view argument) {
     std::string out;
@@ -209,4 +207,4 @@ TEST(SetAdapterAddress, StartsTheSystemNetshInTheSystemDirectory) {
 }
 
 }  // namespace
-}  // namespace ssip
+}  // namespace ssip::testing

@@ -16,17 +16,12 @@
 #include "settings.hpp"
 #include "usage.hpp"
 
-namespace ssip {
+namespace ssip::testing {
 namespace {
 
-using testing::adapter;
-using testing::child_result;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
-using testing::FakePlatform;
 using ::testing::IsEmpty;
-using testing::near_miss_mac;
-using testing::target;
 
 const std::string prefix = "2026-12-16T23:46:34Z PC-0815 4711-052 ";
 const std::string log_path = "C:\\Windows\\Logs\\set-static-ip.log";
@@ -568,4 +563,4 @@ TEST(IsoTime, IsTheUtcTimeToTheSecondWithLeadingZeros) {
 }
 
 }  // namespace
-}  // namespace ssip
+}  // namespace ssip::testing

@@ -12,17 +12,11 @@
 #include "fake_platform.hpp"
 #include "run_tool.hpp"
 
-namespace ssip {
+namespace ssip::testing {
 namespace {
 
-using testing::adapter;
-using testing::child_result;
 using ::testing::ElementsAre;
-using testing::FakePlatform;
 using ::testing::IsEmpty;
-using testing::line_for;
-using testing::target;
-using testing::target_with_byte_changed;
 
 // ---- What netsh answered ------------------------------------------------------------
 
@@ -191,4 +185,4 @@ TEST(RunTool, ACompleteRunIsStatus0AndQuiet) {
 }
 
 }  // namespace
-}  // namespace ssip
+}  // namespace ssip::testing

@@ -11,15 +11,11 @@
 #include "run_tool.hpp"
 #include "settings.hpp"
 
-namespace ssip {
+namespace ssip::testing {
 namespace {
 
-using testing::adapter;
-using testing::child_result;
-using testing::FakePlatform;
 using ::testing::HasSubstr;
 using ::testing::Not;
-using testing::target;
 
 // ESC [2J clears a console; U+202E RIGHT-TO-LEFT OVERRIDE shows the rest of
 // the line turned around.
@@ -185,4 +181,4 @@ TEST(Screens, TheAnnouncementKeepsTheNameAsItIs) {
 }
 
 }  // namespace
-}  // namespace ssip
+}  // namespace ssip::testing
