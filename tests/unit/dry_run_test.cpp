@@ -20,12 +20,6 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-// Connected, so judged by what it has; the rows without link say so.
-AdapterEntry adapter(std::string name, std::optional<std::string> mac,
-                     std::vector<Ipv4Address> ipv4 = {}) {
-    return testing::connected(testing::adapter(std::move(name), std::move(mac), std::move(ipv4)));
-}
-
 std::string header() {
     return "set-static-ip " + std::string(settings::version) +
            " dry run: nothing is changed.\nLooking for " + target + " to set " + address +
@@ -45,8 +39,9 @@ std::string report_of(FakePlatform& platform) {
 
 TEST(DryRun, ReportWhenTheAdapterIsThere) {
     FakePlatform platform;
-    platform.adapters = {adapter("Ethernet 2", target, {{"10.1.2.3", 24}, {"169.254.7.1", 16}}),
-                         adapter("Wi-Fi", near_miss_mac(), {{"192.168.1.20", 24}})};
+    platform.adapters = {
+        connected_adapter("Ethernet 2", target, {{"10.1.2.3", 24}, {"169.254.7.1", 16}}),
+        connected_adapter("Wi-Fi", near_miss_mac(), {{"192.168.1.20", 24}})};
     EXPECT_EQ(report_of(platform),
               header() + "match     \"Ethernet 2\" " + target +
                   "\n"
@@ -62,10 +57,12 @@ TEST(DryRun, ReportWhenTheAdapterIsThere) {
 // Under each match, whether a run would change it: the judgement of --check.
 TEST(DryRun, SaysWhetherEachMatchIsAlreadyAsARunLeavesIt) {
     FakePlatform platform;
-    const AdapterEntry dhcp = testing::with_dhcp(testing::as_set(adapter("DHCP", target)));
-    platform.adapters = {testing::as_set(adapter("Done", target)),
-                         testing::as_set(adapter("Checking", target), DadState::tentative),
-                         testing::as_set(adapter("Conflict", target), DadState::duplicate), dhcp};
+    const AdapterEntry dhcp =
+        testing::with_dhcp(testing::as_set(connected_adapter("DHCP", target)));
+    platform.adapters = {
+        testing::as_set(connected_adapter("Done", target)),
+        testing::as_set(connected_adapter("Checking", target), DadState::tentative),
+        testing::as_set(connected_adapter("Conflict", target), DadState::duplicate), dhcp};
     const std::string report = report_of(platform);
     for (const auto& [name, shown] : std::vector<std::pair<std::string, std::string>>{
              {"Done", wanted + "\n          already as a run leaves it (--if-needed skips it)"},
@@ -84,9 +81,9 @@ TEST(DryRun, SaysWhetherEachMatchIsAlreadyAsARunLeavesIt) {
 
 TEST(DryRun, ReportWhenTheAdapterIsNotThere) {
     FakePlatform platform;
-    platform.adapters = {adapter("Ethernet", "00:15:5D:01:02:03"),
-                         adapter("Wi-Fi", near_miss_mac()),
-                         adapter("Loopback Pseudo-Interface 1", std::nullopt)};
+    platform.adapters = {connected_adapter("Ethernet", "00:15:5D:01:02:03"),
+                         connected_adapter("Wi-Fi", near_miss_mac()),
+                         connected_adapter("Loopback Pseudo-Interface 1", std::nullopt)};
     EXPECT_EQ(report_of(platform), header() + "no match  \"Ethernet\" 00:15:5D:01:02:03\n" +
                                        "no match  \"Wi-Fi\" " + near_miss_mac() + "\n" +
                                        "no match  \"Loopback Pseudo-Interface 1\" (no hardware "
@@ -101,9 +98,10 @@ TEST(DryRun, EveryAdapterInListOrderAsTheScanMatchesIt) {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
     FakePlatform platform;
-    platform.adapters = {adapter("zz", target),       adapter("long", target + ":00:00"),
-                         adapter("", target),         adapter("lower", lower),
-                         adapter("a\"b\\ c", target), adapter("日本語", target)};
+    platform.adapters = {
+        connected_adapter("zz", target),       connected_adapter("long", target + ":00:00"),
+        connected_adapter("", target),         connected_adapter("lower", lower),
+        connected_adapter("a\"b\\ c", target), connected_adapter("日本語", target)};
     const std::string report = report_of(platform);
     std::vector<std::string> marks;
     for (std::size_t at = 0; at < report.size();) {
@@ -161,8 +159,9 @@ TEST_P(SameNetsh, WouldRunWhatTheRealRunStarts) {
         FakePlatform platform;
         platform.files = machine.files;
         platform.system_dir = machine.system_dir;
-        platform.adapters = {adapter("LAN \"x\" \\", target), adapter("Wi-Fi", near_miss_mac()),
-                             adapter("Ethérnet 2", target)};
+        platform.adapters = {connected_adapter("LAN \"x\" \\", target),
+                             connected_adapter("Wi-Fi", near_miss_mac()),
+                             connected_adapter("Ethérnet 2", target)};
         return platform;
     };
     FakePlatform real = make();
@@ -210,7 +209,7 @@ TEST(DryRun, NetshNotThereIsShownAndTheDryRunStillEnds0) {
         FakePlatform platform;
         platform.system_dir = system_dir;
         platform.files = {"C:\\tools\\netsh.exe", "C:\\Windows\\netsh.exe"};
-        platform.adapters = {adapter("Ethernet 2", target)};
+        platform.adapters = {connected_adapter("Ethernet 2", target)};
         EXPECT_EQ(report_of(platform),
                   header() + "match     \"Ethernet 2\" " + target +
                       "\n          has no IPv4 address\n          not as a run leaves it\n         "
@@ -233,12 +232,12 @@ TEST(DryRun, ListingFailureEndsItAsItEndsARealRun) {
     };
     for (const auto& fail : failures) {
         FakePlatform real;
-        real.adapters = {adapter("Ethernet 2", target)};
+        real.adapters = {connected_adapter("Ethernet 2", target)};
         real.on_list = fail;
         EXPECT_EQ(run_tool(real, {}), exit_stopped);
 
         FakePlatform dry;
-        dry.adapters = {adapter("Ethernet 2", target)};
+        dry.adapters = {connected_adapter("Ethernet 2", target)};
         dry.on_list = fail;
         EXPECT_EQ(run_tool(dry, {"--dry-run"}), exit_stopped);
         EXPECT_THAT(dry.events(), ElementsAre("list", ::testing::StartsWith("stderr ")));
@@ -266,7 +265,7 @@ TEST(DryRun, HelpAndVersionOutputIsWrittenAsTheAnnouncementIs) {
         for (const Case& c : table) {
             SCOPED_TRACE(flag);
             FakePlatform platform;
-            platform.adapters = {adapter("Ethernet 2", target)};
+            platform.adapters = {connected_adapter("Ethernet 2", target)};
             platform.write_results = {{c.kind, "The pipe is being closed. (Win32 error 232)"}};
             EXPECT_EQ(run_tool(platform, {flag}), c.status);
             EXPECT_EQ(platform.entries_with_prefix("stderr "), c.stderr_text);

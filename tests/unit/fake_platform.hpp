@@ -300,6 +300,16 @@ inline AdapterEntry disconnected(AdapterEntry entry) {
     return entry;
 }
 
+// adapter(), connected: judged by what it has.
+inline AdapterEntry connected_adapter(std::string name, std::optional<std::string> mac,
+                                      std::vector<Ipv4Address> ipv4 = {}) {
+    return connected(adapter(std::move(name), std::move(mac), std::move(ipv4)));
+}
+
+// netsh's words when it is not run as administrator.
+inline const std::string elevation =
+    "The requested operation requires elevation (Run as administrator).";
+
 // The same adapter storing `stored` (nullopt: nothing).
 inline AdapterEntry storing(AdapterEntry entry, std::optional<StoredIpv4> stored) {
     entry.stored = std::move(stored);

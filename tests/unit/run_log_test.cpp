@@ -25,7 +25,6 @@ using ::testing::IsEmpty;
 
 const std::string prefix = "2026-12-16T23:46:34Z PC-0815 4711-052 ";
 const std::string log_path = "C:\\Windows\\Logs\\set-static-ip.log";
-const std::string elevation = "The requested operation requires elevation (Run as administrator).";
 
 std::string record(const std::vector<std::string>& lines) {
     std::string text;

@@ -20,7 +20,7 @@ using ::testing::IsEmpty;
 
 // ---- What netsh answered ------------------------------------------------------------
 
-struct NetshCase {
+struct NetshOutcomeCase {
     std::string label;
     std::vector<std::string> names;    // adapters carrying the target address, in list order
     std::vector<ChildResult> results;  // how each netsh run ends, in turn
@@ -28,7 +28,7 @@ struct NetshCase {
     int status;
 };
 
-void PrintTo(const NetshCase& c, std::ostream* out) {
+void PrintTo(const NetshOutcomeCase& c, std::ostream* out) {
     *out << c.label;
 }
 
@@ -45,10 +45,10 @@ std::string first_difference(const std::string& actual, const std::string& expec
            "\n  expected: " + ::testing::PrintToString(expected.substr(from, 120));
 }
 
-class NetshOutcome : public ::testing::TestWithParam<NetshCase> {};
+class NetshOutcome : public ::testing::TestWithParam<NetshOutcomeCase> {};
 
 TEST_P(NetshOutcome, IsReportedOnStandardErrorAndInTheStatus) {
-    const NetshCase& c = GetParam();
+    const NetshOutcomeCase& c = GetParam();
     FakePlatform platform;
     for (const std::string& name : c.names) {
         platform.adapters.push_back(adapter(name, target));
@@ -80,56 +80,58 @@ TEST_P(NetshOutcome, IsReportedOnStandardErrorAndInTheStatus) {
 
 const std::string failed_e2 =
     "set-static-ip: netsh failed for adapter \"Ethernet 2\" with exit status ";
-const std::string elevation = "The requested operation requires elevation (Run as administrator).";
 const std::string long_out(output_keep_bytes + 100, 'o');
 const std::string long_err = std::string(output_keep_bytes + 4464, 'e');
 
 INSTANTIATE_TEST_SUITE_P(
     Table, NetshOutcome,
     ::testing::Values(
-        NetshCase{
+        NetshOutcomeCase{
             "Success", {"Ethernet 2"}, {child_result(0, "Ok.\r\n\r\n", "warning\r\n")}, "", 0},
-        NetshCase{"FailureWithAMessage",
-                  {"Ethernet 2"},
-                  {child_result(1, elevation + "\r\n\r\n")},
-                  failed_e2 + "1:\n" + elevation + "\n",
-                  1},
-        NetshCase{"FirstOfTwoFails",
-                  {"Ethernet 2", "Ethernet 3"},
-                  {child_result(1, "", "Element not found.\r\n"), child_result(0, "Ok.\r\n")},
-                  failed_e2 + "1:\nElement not found.\n",
-                  1},
-        NetshCase{"BothFail",
-                  {"Ethernet 2", "LAN"},
-                  {child_result(1, "one\r\n"), child_result(2, "two\r\n")},
-                  failed_e2 + "1:\none\n" +
-                      "set-static-ip: netsh failed for adapter \"LAN\" with exit status 2:\ntwo\n",
-                  1},
-        NetshCase{"OutputOverTheBound",
-                  {"Ethernet 2"},
-                  {child_result(1, long_out, long_err)},
-                  // The kept part of standard output ends inside a line: standard
-                  // error starts on a line of its own.
-                  failed_e2 + "1:\n" + long_out.substr(0, output_keep_bytes) + "\n" +
-                      std::string(output_keep_bytes, 'e') +
-                      "\n(100 bytes of standard output and 4464 bytes of standard error left "
-                      "out)\n",
-                  1},
-        NetshCase{"SystemStatusInBothForms",
-                  {"Ethernet 2"},
-                  {child_result(0xC0000005)},
-                  failed_e2 + "3221225477 (0xC0000005) and wrote nothing\n",
-                  1},
-        NetshCase{"BytesThatDoNotDecode",
-                  {"Ethernet 2"},
-                  {child_result(1, "Schnittstelle \x8E\x94 \xFF\r\n", "\x81!\r\n")},
-                  failed_e2 + "1:\nSchnittstelle \u00C4\u00F6 \uFFFD\r\n\uFFFD!\n",
-                  1},
-        NetshCase{"StandardOutputThenStandardErrorTrimmed",
-                  {"Ethernet 2"},
-                  {child_result(1, "\r\n \r\nout line\r\n", "\r\n\r\nerr line\r\n\r\n")},
-                  failed_e2 + "1:\nout line\r\n\r\n\r\nerr line\n",
-                  1}),
+        NetshOutcomeCase{"FailureWithAMessage",
+                         {"Ethernet 2"},
+                         {child_result(1, elevation + "\r\n\r\n")},
+                         failed_e2 + "1:\n" + elevation + "\n",
+                         1},
+        NetshOutcomeCase{
+            "FirstOfTwoFails",
+            {"Ethernet 2", "Ethernet 3"},
+            {child_result(1, "", "Element not found.\r\n"), child_result(0, "Ok.\r\n")},
+            failed_e2 + "1:\nElement not found.\n",
+            1},
+        NetshOutcomeCase{
+            "BothFail",
+            {"Ethernet 2", "LAN"},
+            {child_result(1, "one\r\n"), child_result(2, "two\r\n")},
+            failed_e2 + "1:\none\n" +
+                "set-static-ip: netsh failed for adapter \"LAN\" with exit status 2:\ntwo\n",
+            1},
+        NetshOutcomeCase{
+            "OutputOverTheBound",
+            {"Ethernet 2"},
+            {child_result(1, long_out, long_err)},
+            // The kept part of standard output ends inside a line: standard
+            // error starts on a line of its own.
+            failed_e2 + "1:\n" + long_out.substr(0, output_keep_bytes) + "\n" +
+                std::string(output_keep_bytes, 'e') +
+                "\n(100 bytes of standard output and 4464 bytes of standard error left "
+                "out)\n",
+            1},
+        NetshOutcomeCase{"SystemStatusInBothForms",
+                         {"Ethernet 2"},
+                         {child_result(0xC0000005)},
+                         failed_e2 + "3221225477 (0xC0000005) and wrote nothing\n",
+                         1},
+        NetshOutcomeCase{"BytesThatDoNotDecode",
+                         {"Ethernet 2"},
+                         {child_result(1, "Schnittstelle \x8E\x94 \xFF\r\n", "\x81!\r\n")},
+                         failed_e2 + "1:\nSchnittstelle \u00C4\u00F6 \uFFFD\r\n\uFFFD!\n",
+                         1},
+        NetshOutcomeCase{"StandardOutputThenStandardErrorTrimmed",
+                         {"Ethernet 2"},
+                         {child_result(1, "\r\n \r\nout line\r\n", "\r\n\r\nerr line\r\n\r\n")},
+                         failed_e2 + "1:\nout line\r\n\r\n\r\nerr line\n",
+                         1}),
     [](const auto& info) { return info.param.label; });
 
 TEST(NetshOutcome, AStopAfterAFailedNetshIsStatus101) {
