@@ -4,9 +4,12 @@
 if(NOT WIN32)
   # The settings' checks and their wiring into the compiled code, on the
   # native build (they configure a native build of their own).
+  # This build's core, which must hold none of this build's values.
   add_test(NAME settings
            COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
                    -DWORK_DIR=${CMAKE_BINARY_DIR}/settings-test
+                   -DCORE=$<TARGET_FILE:ssip_core> -DCORE_MAC=${SET_STATIC_IP_TARGET_MAC_TEXT}
+                   -DCORE_ADDRESS=${SET_STATIC_IP_ADDRESS} -DCORE_MASK=${SET_STATIC_IP_MASK}
                    -P ${CMAKE_SOURCE_DIR}/cmake/tests/settings-test.cmake)
   return()
 endif()

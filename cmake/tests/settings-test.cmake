@@ -2,7 +2,11 @@
 # (with the text the program then holds) or refuse (with its message), and a
 # real configure of the project with a refused and with an accepted value.
 #
-#   cmake -DSOURCE_DIR=<project> -DWORK_DIR=<scratch dir> -P settings-test.cmake
+#   cmake -DSOURCE_DIR=<project> -DWORK_DIR=<scratch dir> -DCORE=<libssip_core.a>
+#         -DCORE_MAC=<its build's MAC> -DCORE_ADDRESS=... -DCORE_MASK=... -P settings-test.cmake
+#
+# CORE is a build's compiled core, which must hold none of that build's
+# values: they are settings.cpp's alone.
 
 cmake_minimum_required(VERSION 3.20)
 
@@ -98,41 +102,43 @@ execute_process(
           -DSET_STATIC_IP_ADDRESS=10.20.30.40 -DSET_STATIC_IP_MASK=255.255.240.0
   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(status EQUAL 0)
-  execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK_DIR}/good
-                          --target ssip_core ssip_built_in_values
+  execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK_DIR}/good --target ssip_built_in_values
                   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 endif()
 if(NOT status EQUAL 0)
   message(SEND_ERROR "configure and build with custom settings failed: ${out}${err}")
   math(EXPR failures "${failures} + 1")
 else()
-  # The values are in the one object that holds them, settings.cpp's, and
-  # nowhere else in the core: a copy there would not follow the values the
-  # object it links with holds.
+  # The values are in the one object that holds them, settings.cpp's, in
+  # upper case, and no others.
   file(GLOB_RECURSE values ${WORK_DIR}/good/CMakeFiles/ssip_built_in_values.dir/*/settings.cpp.o)
-  file(GLOB_RECURSE core ${WORK_DIR}/good/*ssip_core.a)
-  set(built "02:AB:CD:EF:00:1F" "10.20.30.40" "255.255.240.0")
-  set(not_built "3A:E8:67:9D:62:08" "192.168.55.100" "02:ab:cd:ef:00:1f")
-  foreach(text ${built})
+  foreach(text "02:AB:CD:EF:00:1F" "10.20.30.40" "255.255.240.0")
     file(STRINGS ${values} found REGEX "${text}")
     if(NOT found)
       message(SEND_ERROR "\"${text}\" not found in the compiled values ${values}")
       math(EXPR failures "${failures} + 1")
     endif()
   endforeach()
-  # The values object holds the build's values alone, the core none at all.
-  foreach(place "values;${not_built}" "core;${not_built};${built}")
-    list(POP_FRONT place archive)
-    foreach(text ${place})
-      file(STRINGS ${${archive}} found REGEX "${text}")
-      if(found)
-        message(SEND_ERROR "\"${text}\" is in ${${archive}}, built with ${built}")
-        math(EXPR failures "${failures} + 1")
-      endif()
-    endforeach()
+  foreach(text "3A:E8:67:9D:62:08" "192.168.55.100" "02:ab:cd:ef:00:1f")
+    file(STRINGS ${values} found REGEX "${text}")
+    if(found)
+      message(SEND_ERROR "\"${text}\" is in the values ${values}, built with other settings")
+      math(EXPR failures "${failures} + 1")
+    endif()
   endforeach()
 endif()
 file(REMOVE_RECURSE ${WORK_DIR})
+
+# The core reads the values from that object, so the same core links with
+# other values (the unit tests' second run): a copy of one in the core would
+# not follow them.
+foreach(text "${CORE_MAC}" "${CORE_ADDRESS}" "${CORE_MASK}")
+  file(STRINGS ${CORE} found REGEX "${text}")
+  if(found)
+    message(SEND_ERROR "\"${text}\", a built-in value, is in the compiled core ${CORE}")
+    math(EXPR failures "${failures} + 1")
+  endif()
+endforeach()
 
 if(failures)
   message(FATAL_ERROR "${failures} settings check(s) failed")
