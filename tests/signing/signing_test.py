@@ -1196,11 +1196,16 @@ class VerifyRelease(unittest.TestCase):
             ("Release\nCMAKE_CXX_COMPILER_LAUNCHER=/usr/bin/touch", "holds a line break"),
             ("\nRelease", "holds a line break"),
         ]
-        for index, (build_type, refusal) in enumerate(rows):
+        spent = 0
+        for build_type, refusal in rows:
             with self.subTest(build_type=build_type):
-                # A build directory each: a line break in the build type
-                # breaks the cache for the next configure.
-                build = os.path.join(self.work, f"sbom-step-build-{index}")
+                # One build directory configured again for each row (a fresh
+                # one costs the compiler's checks), until a line break in the
+                # build type breaks its cache for the next configure: the
+                # next row then takes a new one.
+                build = os.path.join(self.work, f"sbom-step-build-{spent}")
+                if re.search(r"[\r\n]", build_type):
+                    spent += 1
                 configured = subprocess.run(
                     ["cmake", "-S", OPTIONS.source, "-B", build, "-G", OPTIONS.generator,
                      f"-DCMAKE_TOOLCHAIN_FILE={OPTIONS.toolchain}", "-DSET_STATIC_IP_TESTS=OFF",
@@ -1315,7 +1320,13 @@ class VerifyRelease(unittest.TestCase):
                 elif reach == "kept":
                     self.assertIsNotNone(rebuild, "the first row kept no rebuild")
                     arguments = [*arguments, "--rebuild", rebuild]
-                completed = subprocess.run([verify_release, *arguments, make()],
+                # The whole path runs the script as a reviewer does, by its
+                # own first line; the other rows with this Python, Debian's:
+                # the python3 first on PATH may be a version manager's shim,
+                # which costs a second a start.
+                command = [verify_release] if reach == "builds" else [sys.executable,
+                                                                      verify_release]
+                completed = subprocess.run([*command, *arguments, make()],
                                            capture_output=True, text=True,
                                            stdin=subprocess.DEVNULL)
                 output = completed.stdout + completed.stderr
