@@ -181,7 +181,7 @@ def signed_build_path():
 
 
 def signed_build():
-    """The signed configuration in WORK/signed-build, made once: configured
+    """The signed configuration in the copy's build, made once: configured
     with a PKCS#12 file, built without the password, then signed with the
     password in that command's environment alone, as a release is. What it
     saw on the way: whether the build alone signed, and install before the
