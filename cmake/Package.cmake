@@ -18,7 +18,12 @@
 set(SET_STATIC_IP_SOURCE_COMMIT "" CACHE STRING
     "Git commit the SBOM names; empty: the HEAD of the source directory when packaging")
 
-find_program(SSIP_PYTHON NAMES python3 REQUIRED)
+# Debian's python3, which scripts/install-deps installs with the modules the
+# scripts use, not whichever python3 comes first on PATH: a version manager's
+# shim there (pyenv's) costs about a second of CPU at each start, and the
+# configure, the notices, every SBOM and zip and the release checks start it
+# some hundred times in a test run.
+find_program(SSIP_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
 # What normalizes the zip (below), and the SBOM names as one of the tools.
 find_program(SSIP_STRIP_NONDETERMINISM NAMES strip-nondeterminism REQUIRED)
 

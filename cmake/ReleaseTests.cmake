@@ -59,10 +59,13 @@ add_test(NAME release_checksum
 
 # A clean build of these sources, from a copy in a differently named
 # directory, gives the same exe as this build, and a zip of the same
-# contents. Slow-ish: a configure and a build of the exe alone.
+# contents. Slow-ish: a configure and a build of the exe alone. It leaves the
+# copy and its build for the signing tests (tests/signing/), which configure
+# that build for signing and sign it rather than build the exe once more.
 add_test(NAME release_reproducible
          COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR}
-                 -DWORK_DIR=${CMAKE_BINARY_DIR}/reproducible-test
+                 -DWORK_DIR=${SSIP_RELEASE_COPY_WORK} -DCOPY_SOURCE=${SSIP_RELEASE_COPY_SOURCE}
+                 -DCOPY_BUILD=${SSIP_RELEASE_COPY_BUILD}
                  -DEXE=$<TARGET_FILE:set-static-ip>
                  -DBUILD_DIR=${CMAKE_BINARY_DIR} -DCPACK=${CMAKE_CPACK_COMMAND}
                  -DGENERATOR=${CMAKE_GENERATOR}
@@ -71,7 +74,7 @@ add_test(NAME release_reproducible
                  -DMAC=${SET_STATIC_IP_TARGET_MAC} -DADDRESS=${SET_STATIC_IP_ADDRESS}
                  -DMASK=${SET_STATIC_IP_MASK}
                  -P ${CMAKE_SOURCE_DIR}/cmake/tests/check-reproducible.cmake)
-set_tests_properties(release_reproducible PROPERTIES TIMEOUT 900)
+set_tests_properties(release_reproducible PROPERTIES TIMEOUT 900 FIXTURES_SETUP release_copy)
 
 # The zip: its name, files and checksum, the SBOM's hashes, commit, settings,
 # components and toolchain, the notices (cpack into a scratch directory of

@@ -99,10 +99,10 @@ def find(compiler, rc_compiler, cmake, make_program, strip_nondeterminism):
         if package is None:
             raise RuntimeError(f"no Debian package holds {path} ({use})")
         by_package.setdefault(package, []).append(use)
+    versions = static_components.package_versions(by_package)
     found = []
     for package in sorted(by_package):
-        version, architecture = _run(
-            ["dpkg-query", "-W", "-f=${Version}\t${Architecture}", package]).split("\t")
+        version, architecture = versions[package]
         found.append(ToolPackage(package, version, architecture, by_package[package]))
     return found
 

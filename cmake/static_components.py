@@ -69,6 +69,26 @@ def package_owners(paths):
     return owners
 
 
+def package_versions(packages):
+    """{package: (version, architecture)} of the installed Debian packages
+    `packages`, in one dpkg-query call (each reads the whole database)."""
+    names = sorted(set(packages))
+    versions = {}
+    if not names:
+        return versions
+    listing = _run(["dpkg-query", "-W", "-f=${Package}\t${Version}\t${Architecture}\n", "--",
+                    *names])
+    for line in listing.splitlines():
+        package, version, architecture = line.split("\t")
+        if package in versions:
+            raise RuntimeError(f"{package} is installed for more than one architecture")
+        versions[package] = (version, architecture)
+    missing = [name for name in names if name not in versions]
+    if missing:
+        raise RuntimeError(f"dpkg-query lists no {', '.join(missing)}")
+    return versions
+
+
 def find(compiler):
     """The components of COMPONENTS as installed for `compiler`."""
     archives_of = {}
@@ -80,8 +100,8 @@ def find(compiler):
                 raise RuntimeError(f"{compiler} has no {archive} (component {name})")
             archives_of[name].append(path)
     owners = package_owners([path for paths in archives_of.values() for path in paths])
-    found = []
-    for name, _, licence, note in COMPONENTS:
+    package_of = {}
+    for name, _, _, _ in COMPONENTS:
         paths = archives_of[name]
         for path in paths:
             if path not in owners:
@@ -89,9 +109,13 @@ def find(compiler):
         packages = {owners[path] for path in paths}
         if len(packages) != 1:
             raise RuntimeError(f"the archives of {name} come from several packages: {packages}")
-        package = packages.pop()
-        version, architecture = _run(
-            ["dpkg-query", "-W", "-f=${Version}\t${Architecture}", package]).split("\t")
+        package_of[name] = packages.pop()
+    versions = package_versions(package_of.values())
+    found = []
+    for name, _, licence, note in COMPONENTS:
+        paths = archives_of[name]
+        package = package_of[name]
+        version, architecture = versions[package]
         copyright_file = f"/usr/share/doc/{package}/copyright"
         if not os.path.isfile(copyright_file):
             raise RuntimeError(f"{package} has no copyright file ({copyright_file})")

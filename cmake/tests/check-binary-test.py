@@ -71,13 +71,24 @@ class CheckBinary(unittest.TestCase):
         work = OPTIONS.work
         shutil.rmtree(work, ignore_errors=True)
         os.makedirs(work)
+        # Each source compiled once: the faults are the link's (its flags),
+        # or in the source itself, and most cases share a source.
+        objects = {}
+        for fault, source, flags, expected in CASES:
+            if source in objects:
+                continue
+            index = len(objects)
+            source_path = os.path.join(work, f"source{index}.cpp")
+            objects[source] = os.path.join(work, f"source{index}.o")
+            with open(source_path, "w", encoding="utf-8") as file:
+                file.write(source)
+            compiled = subprocess.run([OPTIONS.compiler, "-O2", "-c", source_path, "-o",
+                                       objects[source]], capture_output=True, text=True)
+            self.assertEqual(compiled.returncode, 0, compiled.stderr)
         for index, (fault, source, flags, expected) in enumerate(CASES):
             with self.subTest(fault=fault):
-                source_path = os.path.join(work, f"case{index}.cpp")
                 exe = os.path.join(work, f"case{index}.exe")
-                with open(source_path, "w", encoding="utf-8") as file:
-                    file.write(source)
-                built = subprocess.run([OPTIONS.compiler, "-O2", source_path, "-o", exe, *flags],
+                built = subprocess.run([OPTIONS.compiler, objects[source], "-o", exe, *flags],
                                        capture_output=True, text=True)
                 self.assertEqual(built.returncode, 0, built.stderr)
                 found = check_binary.problems(exe)

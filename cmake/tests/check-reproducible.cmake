@@ -12,7 +12,15 @@
 # zip makes the two differ. (A second copy built here would be held to the
 # same exe, and so would add nothing but its build's time.)
 #
-#   cmake -DSOURCE_DIR=<project> -DWORK_DIR=<scratch> -DEXE=<exe>
+# The copy lies in the build directory, inside the checkout: its configure,
+# build and cpack run with GIT_CEILING_DIRECTORIES at the copy's folder, so
+# that git finds no repository from it and nothing can ask git what the copy
+# is not told. On success the copy and its build are kept: the signing tests
+# configure that build for signing and sign it (tests/signing/), and check
+# that its linked exe is still this one.
+#
+#   cmake -DSOURCE_DIR=<project> -DWORK_DIR=<scratch> -DCOPY_SOURCE=<copy>
+#         -DCOPY_BUILD=<its build> -DEXE=<exe>
 #         -DBUILD_DIR=<build under test> -DCPACK=<cpack>
 #         -DGENERATOR=<generator> -DBUILD_TYPE=<type> -DTOOLCHAIN=<file>
 #         -DMAC=<mac> -DADDRESS=<address> -DMASK=<mask> -P check-reproducible.cmake
@@ -44,7 +52,7 @@ endif()
 # `dir`/unzip, and sets `zip_name_var` to the zip's file name.
 function(package build dir zone zip_name_var)
   execute_process(COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${commit_time} TZ=${zone}
-                          ${CPACK} --config ${build}/CPackConfig.cmake -B ${dir}
+                          ${no_git} ${CPACK} --config ${build}/CPackConfig.cmake -B ${dir}
                   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "cpack of ${build} failed:\n${out}${err}")
@@ -61,6 +69,7 @@ function(package build dir zone zip_name_var)
 endfunction()
 
 file(REMOVE_RECURSE ${WORK_DIR})
+set(no_git "")
 package(${BUILD_DIR} ${WORK_DIR}/package-under-test UTC0 expected_zip_name)
 string(REPLACE ":" "" mac_digits "${MAC}")
 string(TOUPPER "${mac_digits}" mac_digits)
@@ -72,9 +81,11 @@ endif()
 file(GLOB_RECURSE expected_files LIST_DIRECTORIES false RELATIVE ${WORK_DIR}/package-under-test/unzip
      ${WORK_DIR}/package-under-test/unzip/*)
 # The copy and its build directory are named unlike the build under test's.
-set(source ${WORK_DIR}/long-directory-name-for-the-copy/source)
-set(build ${source}/build-of-the-copy)
+set(source ${COPY_SOURCE})
+set(build ${COPY_BUILD})
 file(MAKE_DIRECTORY ${source})
+get_filename_component(copy_folder ${source} DIRECTORY)
+set(no_git GIT_CEILING_DIRECTORIES=${copy_folder})
 foreach(input IN LISTS inputs)
   file(COPY ${SOURCE_DIR}/${input} DESTINATION ${source})
 endforeach()
@@ -85,7 +96,8 @@ if(TOOLCHAIN)
   set(toolchain_option -DCMAKE_TOOLCHAIN_FILE=${source}/${toolchain_relative})
 endif()
 execute_process(
-  COMMAND ${CMAKE_COMMAND} -S ${source} -B ${build} -G ${GENERATOR}
+  COMMAND ${CMAKE_COMMAND} -E env ${no_git}
+          ${CMAKE_COMMAND} -S ${source} -B ${build} -G ${GENERATOR}
           -DCMAKE_BUILD_TYPE=${BUILD_TYPE} ${toolchain_option} -DSET_STATIC_IP_TESTS=OFF
           -DSET_STATIC_IP_TARGET_MAC=${MAC} -DSET_STATIC_IP_ADDRESS=${ADDRESS}
           -DSET_STATIC_IP_MASK=${MASK} -DSET_STATIC_IP_SOURCE_COMMIT=${commit_hash}
@@ -95,7 +107,8 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "configure of ${source} failed:\n${out}${err}")
 endif()
 execute_process(
-  COMMAND ${CMAKE_COMMAND} --build ${build} --target set-static-ip notices
+  COMMAND ${CMAKE_COMMAND} -E env ${no_git} ${CMAKE_COMMAND} --build ${build}
+          --target set-static-ip notices
   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "build in ${source} failed:\n${out}${err}")
@@ -145,4 +158,6 @@ if(problems)
   # Keep the copy's build for a look with cmp -l or objdump.
   message(FATAL_ERROR "not reproducible:\n${problems}(build kept in ${WORK_DIR})")
 endif()
-file(REMOVE_RECURSE ${WORK_DIR})
+# The copy and its build stay for the signing tests, and so does the zip of
+# the build under test, which they check with scripts/verify-release.
+file(REMOVE_RECURSE ${WORK_DIR}/package-of-the-copy ${WORK_DIR}/package-under-test/unzip)

@@ -2,23 +2,30 @@
 certificates it issued (made anew for each run in a private temporary
 directory, removed at the end).
 
-    signing_test.py --source DIR --work DIR --unsigned EXE --generator G
+    signing_test.py --source DIR --work DIR --unsigned EXE --unsigned-zip ZIP
+                    --copy-source DIR --copy-build DIR --generator G
                     --toolchain FILE --build-type T [--setting NAME=VALUE ...]
                     [unittest args]
 
-SignedBuild configures a build of the project in WORK/signed-build with a
-PKCS#12 file, builds it without the password, then builds the `sign` target
-with the password in that command's environment alone, and checks what it
-makes: install refuses before the signing step; the signed exe verifies against the
-throwaway root and against nothing else once changed, signing again gives
-the same bytes, install and zip carry it, the linker's output is the same
-unsigned exe as the release build's. CTest's signing_e2e test then runs that
-signed exe under Wine. SettingsTable reconfigures one build directory with a
-table of good and bad signing settings: the signed build's, before the signed
-build is made there, so that the sources are compiled once for both.
-VerifyRelease runs scripts/verify-release over a table of zips made from the
-signed build's (one of them signed again after a change) and the release
-build's.
+The signed build is COPY-BUILD, the clean build that release_reproducible
+made of COPY-SOURCE (a copy of the sources that is no git checkout, in a
+directory named unlike the release build's) and checked to give the release
+exe: CTest runs that test first (the fixture release_copy). Configured for
+signing, it compiles nothing again, and its linked exe must still be the
+release exe, so the sources are compiled once for both checks.
+
+SignedBuild configures that build with a PKCS#12 file, builds it without the
+password, then builds the `sign` target with the password in that command's
+environment alone, and checks what it makes: install refuses before the
+signing step; the signed exe verifies against the throwaway root and against
+nothing else once changed, signing again gives the same bytes, install and
+zip carry it, the linker's output is the same unsigned exe as the release
+build's. CTest's signing_e2e test then runs that signed exe under Wine.
+SettingsTable reconfigures the same build directory with a table of good and
+bad signing settings, before the signed build is made there. VerifyRelease
+runs scripts/verify-release over a table of zips made from the signed
+build's (one of them signed again after a change) and the release build's
+(UNSIGNED-ZIP, which release_reproducible packed).
 
 Every configure and build runs under strace: the password must be on no
 process's command line, and in no output and no file of the build.
@@ -165,11 +172,16 @@ TABLE_BUILD = None  # SettingsTable sets it when its rows run where signed_build
 
 
 def signed_build_path():
-    return os.path.join(OPTIONS.work, "signed-build")
+    """The copy's build, which release_reproducible made and checked."""
+    path = OPTIONS.copy_build
+    if not os.path.isfile(os.path.join(path, "CMakeCache.txt")):
+        raise AssertionError(f"no build of the copy in {path}: release_reproducible makes it "
+                             "(ctest runs it before this test)")
+    return path
 
 
 def signed_build():
-    """The signed configuration in WORK/signed-build, made once: configured
+    """The signed configuration in the copy's build, made once: configured
     with a PKCS#12 file, built without the password, then signed with the
     password in that command's environment alone, as a release is. What it
     saw on the way: whether the build alone signed, and install before the
@@ -185,8 +197,7 @@ def signed_build():
         # the password is looked for in those too.
         build = TABLE_BUILD
     else:
-        shutil.rmtree(signed_build_path(), ignore_errors=True)
-        build = TracedBuild(signed_build_path(), OPTIONS, PKI.directory)
+        build = TracedBuild(signed_build_path(), OPTIONS, PKI.directory, OPTIONS.copy_source)
     env = {PASSWORD_VARIABLE: PKI.password}
     settings = {"PKCS12": PKI.p12, "CA_FILE": PKI.root.cert, "TIME": str(SIGN_TIME)}
     for step in (lambda: build.configure(settings), lambda: build.build("all")):
@@ -340,7 +351,12 @@ class SettingsTable(unittest.TestCase):
     def rows(self):
         pki = PKI
         password = {PASSWORD_VARIABLE: pki.password}
-        commit = subprocess.run(["git", "-C", OPTIONS.source, "log", "-1", "--format=%ct"],
+        # The last commit as git finds it from the build's sources, as the
+        # signing step asks: the copy has no repository of its own, but lies
+        # in the build directory of the checkout it was copied from, whose
+        # last commit is the commit under test. (Sources outside any
+        # repository make the row the refusal that asks for a time.)
+        commit = subprocess.run(["git", "-C", self.build.source, "log", "-1", "--format=%ct"],
                                 capture_output=True, text=True)
         commit_time = int(commit.stdout) if commit.returncode == 0 else None
         return [
@@ -425,18 +441,19 @@ class SettingsTable(unittest.TestCase):
         if SIGNED_BUILD is None:
             # Where the signed build will be made: no row changes what the
             # exe is compiled from, so that build then compiles nothing.
-            shutil.rmtree(signed_build_path(), ignore_errors=True)
-            cls.build = TABLE_BUILD = TracedBuild(signed_build_path(), OPTIONS, PKI.directory)
+            cls.build = TABLE_BUILD = TracedBuild(signed_build_path(), OPTIONS, PKI.directory,
+                                                  OPTIONS.copy_source)
         else:
             # The signed build is made and in use: a directory of its own.
             path = os.path.join(OPTIONS.work, "table-build")
             shutil.rmtree(path, ignore_errors=True)
-            cls.build = TracedBuild(path, OPTIONS, PKI.directory)
+            cls.build = TracedBuild(path, OPTIONS, PKI.directory, OPTIONS.copy_source)
             cls.addClassCleanup(shutil.rmtree, path, ignore_errors=True)
 
     def test_rows(self):
         build = self.build
-        # The exe first, so each row only reconfigures and signs.
+        # The exe first, so each row only reconfigures and signs (in the
+        # copy's build, already made: nothing to compile).
         for step in (lambda: build.configure({}), lambda: build.build("set-static-ip")):
             self.assertEqual(step().returncode, 0, build.outputs[-1])
         signed_by_key = {}
@@ -523,8 +540,7 @@ class VerifyRelease(unittest.TestCase):
         cls.addClassCleanup(shutil.rmtree, cls.work, ignore_errors=True)
         cls.build = signed_build().build
         cls.signed_zip = release_zips.cpack(cls.build.path, os.path.join(cls.work, "signed"))
-        cls.unsigned_zip = release_zips.cpack(os.path.dirname(OPTIONS.unsigned),
-                                              os.path.join(cls.work, "unsigned"))
+        cls.unsigned_zip = OPTIONS.unsigned_zip
         cls.commit = subprocess.run(["git", "-C", OPTIONS.source, "rev-parse", "HEAD"],
                                     capture_output=True, text=True, check=True).stdout.strip()
         values = dict(setting.split("=", 1) for setting in OPTIONS.setting)
@@ -1196,11 +1212,16 @@ class VerifyRelease(unittest.TestCase):
             ("Release\nCMAKE_CXX_COMPILER_LAUNCHER=/usr/bin/touch", "holds a line break"),
             ("\nRelease", "holds a line break"),
         ]
-        for index, (build_type, refusal) in enumerate(rows):
+        spent = 0
+        for build_type, refusal in rows:
             with self.subTest(build_type=build_type):
-                # A build directory each: a line break in the build type
-                # breaks the cache for the next configure.
-                build = os.path.join(self.work, f"sbom-step-build-{index}")
+                # One build directory configured again for each row (a fresh
+                # one costs the compiler's checks), until a line break in the
+                # build type breaks its cache for the next configure: the
+                # next row then takes a new one.
+                build = os.path.join(self.work, f"sbom-step-build-{spent}")
+                if re.search(r"[\r\n]", build_type):
+                    spent += 1
                 configured = subprocess.run(
                     ["cmake", "-S", OPTIONS.source, "-B", build, "-G", OPTIONS.generator,
                      f"-DCMAKE_TOOLCHAIN_FILE={OPTIONS.toolchain}", "-DSET_STATIC_IP_TESTS=OFF",
@@ -1315,7 +1336,13 @@ class VerifyRelease(unittest.TestCase):
                 elif reach == "kept":
                     self.assertIsNotNone(rebuild, "the first row kept no rebuild")
                     arguments = [*arguments, "--rebuild", rebuild]
-                completed = subprocess.run([verify_release, *arguments, make()],
+                # The whole path runs the script as a reviewer does, by its
+                # own first line; the other rows with this Python, Debian's:
+                # the python3 first on PATH may be a version manager's shim,
+                # which costs a second a start.
+                command = [verify_release] if reach == "builds" else [sys.executable,
+                                                                      verify_release]
+                completed = subprocess.run([*command, *arguments, make()],
                                            capture_output=True, text=True,
                                            stdin=subprocess.DEVNULL)
                 output = completed.stdout + completed.stderr
@@ -1347,7 +1374,8 @@ class VerifyRelease(unittest.TestCase):
 def main():
     global OPTIONS
     parser = argparse.ArgumentParser()
-    for name in ("source", "work", "unsigned", "generator", "toolchain", "build-type"):
+    for name in ("source", "work", "unsigned", "unsigned-zip", "copy-source", "copy-build",
+                 "generator", "toolchain", "build-type"):
         parser.add_argument(f"--{name}", required=True)
     parser.add_argument("--setting", action="append", default=[])
     OPTIONS, rest = parser.parse_known_args()

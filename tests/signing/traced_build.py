@@ -10,15 +10,18 @@ SIGNING_SETTINGS = ("PKCS12", "CERT", "KEY", "PASSWORD_FILE", "TIMESTAMP_URL", "
 
 
 class TracedBuild:
-    """The build directory `path`, configured like the release build
-    described by `options` (source, generator, build_type, toolchain,
-    setting). strace logs every program started, with its arguments in hex,
-    to files in `trace_dir`."""
+    """The build directory `path` of the sources `source`, configured like
+    the release build described by `options` (source, generator, build_type,
+    toolchain, setting), with the toolchain file of `source` that is
+    `options.toolchain` of `options.source`. strace logs every program
+    started, with its arguments in hex, to files in `trace_dir`."""
 
-    def __init__(self, path, options, trace_dir):
+    def __init__(self, path, options, trace_dir, source):
         self.path = path
         self.options = options
         self.trace_dir = trace_dir
+        self.source = source
+        self.toolchain = os.path.join(source, os.path.relpath(options.toolchain, options.source))
         self.signed = os.path.join(path, "signed", "set-static-ip.exe")
         self.traces = []
         self.outputs = []
@@ -49,9 +52,9 @@ class TracedBuild:
             values[name if name.startswith("SET_STATIC_IP_") else
                    f"SET_STATIC_IP_SIGN_{name}"] = value
         options = self.options
-        command = ["cmake", "-S", options.source, "-B", self.path, "-G", options.generator,
+        command = ["cmake", "-S", self.source, "-B", self.path, "-G", options.generator,
                    f"-DCMAKE_BUILD_TYPE={options.build_type}",
-                   f"-DCMAKE_TOOLCHAIN_FILE={options.toolchain}", "-DSET_STATIC_IP_TESTS=OFF",
+                   f"-DCMAKE_TOOLCHAIN_FILE={self.toolchain}", "-DSET_STATIC_IP_TESTS=OFF",
                    *(f"-D{setting}" for setting in options.setting),
                    *(f"-D{name}={value}" for name, value in values.items())]
         return self.run(command, env)
