@@ -37,8 +37,8 @@
 #include <cwctype>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <sstream>
+#include <string_view>
 
 namespace {
 
@@ -89,15 +89,33 @@ std::optional<std::vector<long>> as_version(const std::optional<std::wstring>& t
 
 const std::vector<long> least = {2, 1, 0, -1};
 
-// "<adapter> <address> <mask>" from the tool's FileDescription, or empty.
+// "<adapter> <address> <mask>" from the tool's FileDescription, or empty:
+// "Gives the adapter A the static address B mask C", each of A, B and C a
+// run of characters other than white space. (Parsed by hand: <regex> was
+// most of this program's compile.)
 std::wstring built_in_values(const std::optional<std::wstring>& description) {
-    static const std::wregex form(
-        L"^Gives the adapter (\\S+) the static address (\\S+) mask (\\S+)$");
-    std::wsmatch found;
-    if (!description || !std::regex_match(*description, found, form)) {
+    if (!description) {
         return {};
     }
-    return found[1].str() + L" " + found[2].str() + L" " + found[3].str();
+    const std::wstring& text = *description;
+    std::wstring values;
+    std::size_t at = 0;
+    for (const std::wstring_view before :
+         {L"Gives the adapter ", L" the static address ", L" mask "}) {
+        if (text.compare(at, before.size(), before) != 0) {
+            return {};
+        }
+        at += before.size();
+        const std::size_t start = at;
+        while (at < text.size() && !std::iswspace(text[at])) {
+            ++at;
+        }
+        if (at == start) {
+            return {};
+        }
+        values += (values.empty() ? L"" : L" ") + text.substr(start, at - start);
+    }
+    return at == text.size() ? values : std::wstring{};
 }
 
 std::wstring words(const std::wstring& text) {
