@@ -106,7 +106,8 @@ TEST(RandomSource, AMissingDllOrFunctionIsALaunchFailureNamingIt) {
 extern "C" __declspec(dllexport) BOOLEAN WINAPI ssip_failing_gen_random(PVOID, ULONG) {
     return FALSE;
 }
-static_assert(std::is_same_v<decltype(&ssip_failing_gen_random), ssip::win32::RandomSource::GenRandom>);
+static_assert(
+    std::is_same_v<decltype(&ssip_failing_gen_random), ssip::win32::RandomSource::GenRandom>);
 
 namespace ssip {
 namespace {
