@@ -4,7 +4,6 @@
 
 #include "failure.hpp"
 #include "netsh_command.hpp"
-#include "netsh_output.hpp"
 #include "win32/error.hpp"
 #include "win32/wide_text.hpp"
 
@@ -32,11 +31,9 @@ RandomSource::RandomSource(const RandomSourceNames& names) : dll_(SystemDll::loa
 }
 
 void RandomSource::fill(unsigned char* bytes, std::size_t size) const {
-    const NTSTATUS status =
-        gen_random_(nullptr, bytes, static_cast<ULONG>(size), BCRYPT_USE_SYSTEM_PREFERRED_RNG);
-    if (status < 0) {
-        fail_random("the system's random number generator failed with status " +
-                    exit_status_text(static_cast<std::uint32_t>(status)));
+    // It says no more than that it failed: no error code is defined for it.
+    if (gen_random_(bytes, static_cast<ULONG>(size)) == FALSE) {
+        fail_random("the system's random number generator failed");
     }
 }
 

@@ -1,8 +1,7 @@
 // The Windows headers the Win32 side uses, in the one order they compile in:
 // winsock2.h must precede windows.h (which would otherwise pull in the old
-// winsock.h), and both must precede the IP Helper headers and bcrypt.h (the
-// random number generator). Each header is a block of its own so that
-// include sorting cannot reorder them.
+// winsock.h), and both must precede the IP Helper headers. Each header is a
+// block of its own so that include sorting cannot reorder them.
 #pragma once
 
 // clang-format off
@@ -15,6 +14,4 @@
 #include <iphlpapi.h>
 
 #include <netioapi.h>
-
-#include <bcrypt.h>
 // clang-format on

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "failure.hpp"
@@ -82,8 +83,8 @@ TEST(RandomSource, AMissingDllOrFunctionIsALaunchFailureNamingIt) {
         {{L"planted_dll.dll", real.gen_random},
          "cannot load planted_dll.dll from the system directory",
          ERROR_MOD_NOT_FOUND},
-        {{real.dll, "BCryptGenRandomEx"},
-         "\"BCryptGenRandomEx\" not found in bcrypt.dll",
+        {{real.dll, "SystemFunction036Ex"},
+         "\"SystemFunction036Ex\" not found in advapi32.dll",
          ERROR_PROC_NOT_FOUND},
     };
     for (const Case& c : table) {
@@ -101,11 +102,12 @@ TEST(RandomSource, AMissingDllOrFunctionIsALaunchFailureNamingIt) {
 }  // namespace ssip
 
 // A generator that fails and leaves the bytes as they were, exported by this
-// test program so that a RandomSource can take it in BCryptGenRandom's place.
-extern "C" __declspec(dllexport) NTSTATUS WINAPI
-    ssip_failing_gen_random(BCRYPT_ALG_HANDLE, PUCHAR, ULONG, ULONG) {
-    return static_cast<NTSTATUS>(0xC0000001);  // STATUS_UNSUCCESSFUL
+// test program so that a RandomSource can take it in RtlGenRandom's place.
+extern "C" __declspec(dllexport) BOOLEAN WINAPI ssip_failing_gen_random(PVOID, ULONG) {
+    return FALSE;
 }
+static_assert(
+    std::is_same_v<decltype(&ssip_failing_gen_random), ssip::win32::RandomSource::GenRandom>);
 
 namespace ssip {
 namespace {
@@ -115,8 +117,7 @@ TEST(RandomSource, AGeneratorThatFailsGivesNoPipeName) {
     const std::wstring program = win32::widen(testing::this_program());
     const win32::RandomSource failing({program.c_str(), "ssip_failing_gen_random"});
     const std::string failed =
-        "failed to execute process: the system's random number generator failed with status "
-        "3221225473 (0xC0000001)";
+        "failed to execute process: the system's random number generator failed";
     unsigned char bytes[16] = {};
     try {
         failing.fill(bytes, sizeof bytes);
