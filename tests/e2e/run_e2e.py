@@ -23,6 +23,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "fixture"))  # wine_netns, shared with the scripts
 
+import e2e_case  # noqa: E402
 import wine_netns  # noqa: E402
 
 SKIPPED = 77
@@ -54,7 +55,10 @@ def main():
         suite = unittest.defaultTestLoader.loadTestsFromNames(cases)
     else:
         suite = unittest.defaultTestLoader.discover(HERE, pattern="test_*.py", top_level_dir=HERE)
-    result = unittest.TextTestRunner(verbosity=2).run(suite)
+    try:
+        result = unittest.TextTestRunner(verbosity=2).run(e2e_case.plan(suite))
+    finally:
+        e2e_case.close_passed_on()
     if result.skipped and os.environ.get("CI") == "true":
         print(f"FAILED: {len(result.skipped)} end-to-end cases skipped under CI=true", flush=True)
         return 1

@@ -6,7 +6,8 @@ import re
 import shutil
 import time
 
-from e2e_case import (ADDRESS, MASK, TARGET_MAC, GroupCase, Interface, announcement, assigned,
+from e2e_case import (ADDRESS, MASK, ONE_MATCH, ONE_MATCH_INTERFACES, TARGET_MAC, GroupCase,
+                      Interface, announcement, assigned,
                       mask_of, near_target, netsh_argv, netsh_command_line, other_mac,
                       prefix_length)
 import netns
@@ -135,11 +136,8 @@ class DryRunWaitsForALateAdapter(AdapterComesLate):
 
 
 class OneAdapterMatches(GroupCase):
-    NAME = "lan-target"
-    INTERFACES = [
-        Interface("near", near_target(5, 0x01)),
-        Interface(NAME, TARGET_MAC),
-    ]
+    NAME = ONE_MATCH
+    INTERFACES = ONE_MATCH_INTERFACES
 
     def test_announces_and_runs_netsh_once(self):
         tool_dir = self.group.tool_directory()
