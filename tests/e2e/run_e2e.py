@@ -23,7 +23,6 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "fixture"))  # wine_netns, shared with the scripts
 
-import e2e_case  # noqa: E402
 import wine_netns  # noqa: E402
 
 SKIPPED = 77
@@ -49,6 +48,9 @@ def main():
 
     wine_netns.remove_stale_namespaces()
     wine_netns.make_template_prefix(os.environ["SSIP_E2E_TEMPLATE"])
+
+    # Read once the build is named: it takes the built-in values from it.
+    import e2e_case  # noqa: E402
 
     cases = cases or os.environ.get("SSIP_E2E_CASES", "").split()
     if cases:
