@@ -215,7 +215,8 @@ class AnsibleTasks(unittest.TestCase):
                  (1, 0, False, ["--check --undo", undo], "1"),
                  (1, 1, True, ["--check --undo", undo], "0"),
                  (160, None, True, ["--check --undo"], "0")]
-        results = self.plays([{"state": "absent", "statuses": {"--check --undo": check, undo: status}}
+        results = self.plays([{"state": "absent",
+                               "statuses": {"--check --undo": check, undo: status}}
                               for check, status, _, _, _ in cases])
         for (check, status, failed, calls, changed), result in zip(cases, results):
             with self.subTest(check=check, undo=status):
