@@ -73,6 +73,14 @@ def near_target(index, flip):
     return mac_with_byte_changed(TARGET_MAC, index, flip)
 
 
+def reversed_target():
+    """The target's bytes in reverse order, bit 0 of the new first byte
+    cleared (a veth adapter takes no group address)."""
+    values = [int(byte, 16) for byte in reversed(TARGET_MAC.split(":"))]
+    values[0] &= 0xFE
+    return ":".join(f"{value:02X}" for value in values)
+
+
 # The adapters that classes share, under the names their cases use: the
 # classes with the same INTERFACES (and SYSTEM_NETSH) take one group in turn
 # (plan()), and a group's start costs more CPU than most classes' cases.
@@ -85,11 +93,25 @@ OLD_MATCH, OLD_OTHER = "old-target", "old-other"
 OLD_ADDRESS, OTHER_ADDRESS = "10.1.2.3/24", "10.9.9.9/24"
 OLD_INTERFACES = [Interface(OLD_OTHER, other_mac(0x71), (OTHER_ADDRESS,)),
                   Interface(OLD_MATCH, TARGET_MAC, (OLD_ADDRESS,))]
+# No match: near misses (in the last byte, in the first, the bytes reversed)
+# and another adapter.
+NO_MATCH_INTERFACES = [interface for interface in [
+    Interface("last-byte", near_target(5, 0x01)),  # differs only in the last byte
+    Interface("first-byte", near_target(0, 0x04)),
+    Interface("reversed", reversed_target()),
+    Interface("other", other_mac(1)),
+] if interface.mac != TARGET_MAC]  # a target that reads the same both ways
+# Two matches, listed in an order that is not their names' (a sorted walk
+# would show), beside a near miss and another adapter.
+FIRST_MATCH, SECOND_MATCH = "zz-first", "aa-second"
+TWO_MATCHES_INTERFACES = [Interface("aa-other", other_mac(2)), Interface(FIRST_MATCH, TARGET_MAC),
+                          Interface("mm-other", near_target(5, 0x10)),
+                          Interface(SECOND_MATCH, TARGET_MAC)]
 # A match with two addresses beside a near miss with one.
-TWO_MATCH, TWO_NEAR = "two-target", "two-near"
-TWO_ADDRESSES = ("10.9.8.7/24", "172.16.5.4/12")
-TWO_INTERFACES = [Interface(TWO_NEAR, near_target(5, 0x01), (OTHER_ADDRESS,)),
-                  Interface(TWO_MATCH, TARGET_MAC, TWO_ADDRESSES)]
+ADDRESSES_MATCH, ADDRESSES_NEAR = "two-target", "two-near"
+MATCH_ADDRESSES = ("10.9.8.7/24", "172.16.5.4/12")
+ADDRESSES_INTERFACES = [Interface(ADDRESSES_NEAR, near_target(5, 0x01), (OTHER_ADDRESS,)),
+                        Interface(ADDRESSES_MATCH, TARGET_MAC, MATCH_ADDRESSES)]
 
 
 def terminal_text(shown):

@@ -16,9 +16,10 @@ import signal
 import socket
 import time
 
-from e2e_case import (ADDRESS, MASK, OLD_ADDRESS, OLD_INTERFACES, OLD_MATCH, ONE_MATCH,
-                      ONE_MATCH_INTERFACES, TARGET_MAC, TWO_ADDRESSES, TWO_INTERFACES, TWO_MATCH,
-                      GroupCase, Interface, announcement, assigned, other_mac)
+from e2e_case import (ADDRESS, ADDRESSES_INTERFACES, ADDRESSES_MATCH, MASK, MATCH_ADDRESSES,
+                      NO_MATCH_INTERFACES, OLD_ADDRESS, OLD_INTERFACES, OLD_MATCH, ONE_MATCH,
+                      ONE_MATCH_INTERFACES, TARGET_MAC, GroupCase, Interface, announcement,
+                      assigned, other_mac)
 import wine_netns
 
 # The start time, the computer, the run's mark (process id, '-', the start's
@@ -60,9 +61,9 @@ def processes_with(marker):
 
 
 class AddressAlreadyThere(GroupCase):
-    NAME = TWO_MATCH
-    ADDRESSES = TWO_ADDRESSES
-    INTERFACES = TWO_INTERFACES
+    NAME = ADDRESSES_MATCH
+    ADDRESSES = MATCH_ADDRESSES
+    INTERFACES = ADDRESSES_INTERFACES
     HAS = "has IPv4 " + ", ".join(ADDRESSES)
 
     def log_path(self):
@@ -280,7 +281,7 @@ class NothingMatches(GroupCase):
     """No adapter has the built-in hardware address: --wait looks for one
     for as long as it was asked to."""
 
-    INTERFACES = [Interface("log-other", other_mac(0x63))]
+    INTERFACES = NO_MATCH_INTERFACES
 
     def log_path(self):
         return os.path.join(self.group.directory("logs"), "set-static-ip.log")
