@@ -142,8 +142,8 @@ def plan(suite):
     """The tests of `suite` with the classes of the same group_key() one
     after the other (in the order each key first comes), so that they take
     one group in turn (GroupCase.setUpClass): a group's start (its
-    namespace, prefix and Wine's services) costs some 3 s of CPU, the most
-    of any step of a class. Order within a class is kept."""
+    namespace, prefix and Wine's services) costs 2 to 3 s of CPU, more
+    than most classes' cases. Order within a class is kept."""
     def tests_of(item):
         if isinstance(item, unittest.TestSuite):
             for each in item:
