@@ -14,6 +14,7 @@ it waits), the real tool, in a network namespace without adapters.
 
     test_startup.py --script deploy/startup.cmd --powershell EXE --tool EXE
                     --standin VERSION=EXE ... --expect "MAC ADDRESS MASK" --work DIR
+                    --template DIR
 """
 
 import argparse
@@ -66,15 +67,21 @@ def read(path):
 
 
 class Prefix:
-    """The throwaway prefix, its wineserver kept running across the cases."""
+    """The throwaway prefix, a copy of the end-to-end tests' template (a
+    prefix's first start is the dearest step of all: made once, in main()),
+    its wineserver kept running across the cases."""
 
     def __init__(self, path):
         self.path = os.path.abspath(path)
         shutil.rmtree(self.path, ignore_errors=True)
-        wine_prefix.make_template_prefix(self.path)
+        wine_prefix.copy_template(OPTIONS.template, self.path)
         powershell = os.path.join(self.path, "drive_c", "windows", "system32",
                                   "WindowsPowerShell", "v1.0", "powershell.exe")
         os.makedirs(os.path.dirname(powershell), exist_ok=True)
+        # In place of Wine's own, which the copy shares with the template:
+        # removed first, not written into.
+        if os.path.lexists(powershell):
+            os.remove(powershell)
         shutil.copyfile(OPTIONS.powershell, powershell)
         os.makedirs(os.path.join(self.path, "drive_c", "windows", "Logs"), exist_ok=True)
         self.env = wine_prefix.wine_env(
@@ -467,8 +474,14 @@ def main():
     parser.add_argument("--expect", required=True,
                         help="the build's values as the script's expect line has them")
     parser.add_argument("--work", required=True)
+    parser.add_argument("--template", required=True,
+                        help="the template Wine prefix (tests/fixture/wine_prefix.py)")
     OPTIONS, rest = parser.parse_known_args()
     OPTIONS.standins = dict(each.split("=", 1) for each in OPTIONS.standin)
+    OPTIONS.template = os.path.abspath(OPTIONS.template)
+    # Made in the machine's own namespace, as the end-to-end tests make it,
+    # so that the template is the same whoever comes first.
+    wine_prefix.make_template_prefix(OPTIONS.template)
     if os.geteuid() == 0 and os.environ.get(IN_NAMESPACE) != "1":
         # A network namespace of its own, only loopback in it, for the
         # whole run: the wineserver starts in it, so Wine lists no adapter.

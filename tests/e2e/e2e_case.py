@@ -73,6 +73,47 @@ def near_target(index, flip):
     return mac_with_byte_changed(TARGET_MAC, index, flip)
 
 
+def reversed_target():
+    """The target's bytes in reverse order, bit 0 of the new first byte
+    cleared (a veth adapter takes no group address)."""
+    values = [int(byte, 16) for byte in reversed(TARGET_MAC.split(":"))]
+    values[0] &= 0xFE
+    return ":".join(f"{value:02X}" for value in values)
+
+
+# The adapters that classes share, under the names their cases use: the
+# classes with the same INTERFACES (and SYSTEM_NETSH) take one group in turn
+# (plan()), and a group's start costs more CPU than most classes' cases.
+#
+# One match beside a near miss (its last byte differs), neither with an address.
+ONE_MATCH = "lan-target"
+ONE_MATCH_INTERFACES = [Interface("near", near_target(5, 0x01)), Interface(ONE_MATCH, TARGET_MAC)]
+# A match with an address of its own beside another adapter with one.
+OLD_MATCH, OLD_OTHER = "old-target", "old-other"
+OLD_ADDRESS, OTHER_ADDRESS = "10.1.2.3/24", "10.9.9.9/24"
+OLD_INTERFACES = [Interface(OLD_OTHER, other_mac(0x71), (OTHER_ADDRESS,)),
+                  Interface(OLD_MATCH, TARGET_MAC, (OLD_ADDRESS,))]
+# No match: near misses (in the last byte, in the first, the bytes reversed)
+# and another adapter.
+NO_MATCH_INTERFACES = [interface for interface in [
+    Interface("last-byte", near_target(5, 0x01)),  # differs only in the last byte
+    Interface("first-byte", near_target(0, 0x04)),
+    Interface("reversed", reversed_target()),
+    Interface("other", other_mac(1)),
+] if interface.mac != TARGET_MAC]  # a target that reads the same both ways
+# Two matches, listed in an order that is not their names' (a sorted walk
+# would show), beside a near miss and another adapter.
+FIRST_MATCH, SECOND_MATCH = "zz-first", "aa-second"
+TWO_MATCHES_INTERFACES = [Interface("aa-other", other_mac(2)), Interface(FIRST_MATCH, TARGET_MAC),
+                          Interface("mm-other", near_target(5, 0x10)),
+                          Interface(SECOND_MATCH, TARGET_MAC)]
+# A match with two addresses beside a near miss with one.
+ADDRESSES_MATCH, ADDRESSES_NEAR = "two-target", "two-near"
+MATCH_ADDRESSES = ("10.9.8.7/24", "172.16.5.4/12")
+ADDRESSES_INTERFACES = [Interface(ADDRESSES_NEAR, near_target(5, 0x01), (OTHER_ADDRESS,)),
+                        Interface(ADDRESSES_MATCH, TARGET_MAC, MATCH_ADDRESSES)]
+
+
 def terminal_text(shown):
     """What a terminal shows of Wine's console output `shown` (bytes): cursor
     moves forward as the spaces they stand for, the other control sequences
@@ -82,33 +123,107 @@ def terminal_text(shown):
     return re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", shown).replace(b"\r", b"")
 
 
+def group_key(case_class):
+    """What makes two classes' groups alike: the interfaces (names, hardware
+    addresses, addresses, in order) and what stands as the system netsh."""
+    return (tuple((interface.name, interface.mac.upper(), tuple(interface.addresses))
+                  for interface in case_class.INTERFACES), case_class.SYSTEM_NETSH)
+
+
+class _SharedGroup:
+    """A group that the classes of one group_key() take in turn."""
+
+    def __init__(self, group):
+        self.group = group
+        self.failed = []  # the tests of any of its classes that failed
+
+
+def plan(suite):
+    """The tests of `suite` with the classes of the same group_key() one
+    after the other (in the order each key first comes), so that they take
+    one group in turn (GroupCase.setUpClass): a group's start (its
+    namespace, prefix and Wine's services) costs 2 to 3 s of CPU, more
+    than most classes' cases. Order within a class is kept."""
+    def tests_of(item):
+        if isinstance(item, unittest.TestSuite):
+            for each in item:
+                yield from tests_of(each)
+        else:
+            yield item
+
+    by_class = {}
+    for test in tests_of(suite):
+        by_class.setdefault(type(test), []).append(test)
+    by_key = {}
+    for case_class in by_class:
+        key = group_key(case_class) if issubclass(case_class, GroupCase) else case_class
+        by_key.setdefault(key, []).append(case_class)
+    ordered = unittest.TestSuite()
+    for key, classes in by_key.items():
+        if isinstance(key, tuple):
+            GroupCase.planned[key] = GroupCase.planned.get(key, 0) + len(classes)
+        for case_class in classes:
+            ordered.addTests(by_class[case_class])
+    return ordered
+
+
+def close_passed_on():
+    """Closes the groups passed on to classes that did not come (a run cut
+    short)."""
+    while GroupCase._passed_on:
+        GroupCase._passed_on.popitem()[1].group.close()
+
+
 class GroupCase(unittest.TestCase):
     """Subclasses set INTERFACES (and SYSTEM_NETSH, what stands as netsh.exe
-    in the system directory: wine_netns.Group); self.group is theirs.
+    in the system directory: wine_netns.Group); self.group is theirs, or
+    one they share: the classes that plan() put one after the other take the
+    same group in turn while it is reusable() (each test starts from the
+    group as it was made: setUp()).
 
     With SSIP_E2E_KEEP=1, a group one of whose tests failed is kept rather
     than removed (wine_netns.Group.keep())."""
 
     INTERFACES = []
     SYSTEM_NETSH = "recorder"
+    # By group_key(): the classes that plan() put in the run and that have
+    # not yet left their group, and the group they pass on.
+    planned = {}
+    _passed_on = {}
 
     def setUp(self):
-        # Every test starts from the addresses the class's interfaces were
-        # made with, and nothing stored, whatever an earlier test's run left.
+        # Every test starts from the group as it was made, whatever an
+        # earlier test's run (of this class or of one before that had the
+        # group) left: nothing of it still running and the Windows
+        # directories as they were, the addresses the interfaces were made
+        # with, and nothing stored.
+        left = self.group.state_left_over()
+        if left is not None:
+            self.fail(f"an earlier test left this behind: {left}")
         self.group.restore_addresses()
         self.group.clear_stored()
 
     @classmethod
     def setUpClass(cls):
-        cls.failed = []
-        cls.group = wine_netns.Group(os.environ["SSIP_E2E_TEMPLATE"], cls.INTERFACES,
+        shared = cls._passed_on.pop(group_key(cls), None)
+        if shared is None:
+            group = wine_netns.Group(os.environ["SSIP_E2E_TEMPLATE"], cls.INTERFACES,
                                      system_netsh=cls.SYSTEM_NETSH)
-        cls.group.__enter__()
+            group.__enter__()
+            shared = _SharedGroup(group)
+        cls._shared = shared
+        cls.group = shared.group
+        cls.failed = shared.failed
         cls.addClassCleanup(cls.leave_group)
 
     @classmethod
     def leave_group(cls):
-        if cls.failed and wine_netns.keep_requested():
+        key = group_key(cls)
+        later = cls.planned.get(key, 1) - 1
+        cls.planned[key] = later
+        if later > 0 and cls.group.reusable() and not cls.failed:
+            cls._passed_on[key] = cls._shared
+        elif cls.failed and wine_netns.keep_requested():
             cls.group.keep("failed: " + ", ".join(cls.failed))
         else:
             cls.group.close()

@@ -49,12 +49,18 @@ def main():
     wine_netns.remove_stale_namespaces()
     wine_netns.make_template_prefix(os.environ["SSIP_E2E_TEMPLATE"])
 
+    # Read once the build is named: it takes the built-in values from it.
+    import e2e_case  # noqa: E402
+
     cases = cases or os.environ.get("SSIP_E2E_CASES", "").split()
     if cases:
         suite = unittest.defaultTestLoader.loadTestsFromNames(cases)
     else:
         suite = unittest.defaultTestLoader.discover(HERE, pattern="test_*.py", top_level_dir=HERE)
-    result = unittest.TextTestRunner(verbosity=2).run(suite)
+    try:
+        result = unittest.TextTestRunner(verbosity=2).run(e2e_case.plan(suite))
+    finally:
+        e2e_case.close_passed_on()
     if result.skipped and os.environ.get("CI") == "true":
         print(f"FAILED: {len(result.skipped)} end-to-end cases skipped under CI=true", flush=True)
         return 1

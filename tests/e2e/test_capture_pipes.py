@@ -4,13 +4,13 @@ taking the names of its capture pipes first."""
 import os
 import shutil
 
-from e2e_case import TARGET_MAC, GroupCase, Interface, netsh_argv, other_mac
+from e2e_case import ONE_MATCH, ONE_MATCH_INTERFACES, GroupCase, netsh_argv
 import wine_netns
 
 
 class SquattedPipeNames(GroupCase):
-    NAME = "lan-pipes"
-    INTERFACES = [Interface("other", other_mac(0x51)), Interface(NAME, TARGET_MAC)]
+    NAME = ONE_MATCH
+    INTERFACES = ONE_MATCH_INTERFACES
 
     def test_the_run_goes_on(self):
         # "create": the names made before the tool runs; "open": the names

@@ -5,19 +5,14 @@ convention is a dry run or is refused, never a run."""
 import os
 import re
 
-from e2e_case import (ADDRESS, MASK, TARGET_MAC, GroupCase, Interface, netsh_command_line)
+from e2e_case import (ADDRESS, MASK, ONE_MATCH, ONE_MATCH_INTERFACES, TARGET_MAC, GroupCase,
+                      netsh_command_line)
 import wine_netns
 
 
-def near_miss(mac):
-    """`mac` with its last digit changed."""
-    return mac[:-1] + ("1" if mac[-1] == "0" else "0")
-
-
 class Flags(GroupCase):
-    TARGET = "flag-target"
-    NEAR = "flag-near"
-    INTERFACES = [Interface(NEAR, near_miss(TARGET_MAC)), Interface(TARGET, TARGET_MAC)]
+    NEAR, TARGET = ONE_MATCH_INTERFACES[0].name, ONE_MATCH
+    INTERFACES = ONE_MATCH_INTERFACES
 
     def assert_answered_without_netsh(self, result):
         self.assertEqual(result.status, 0, result)
@@ -87,7 +82,7 @@ class Flags(GroupCase):
                       "          not as a run leaves it\n"
                       f"          would run: {netsh}\n"
                       f"          command line: {netsh_command_line(self.TARGET)}\n", report)
-        self.assertIn(f'\nno match  "{self.NEAR}" {near_miss(TARGET_MAC)}\n', report)
+        self.assertIn(f'\nno match  "{self.NEAR}" {ONE_MATCH_INTERFACES[0].mac}\n', report)
         # Whatever else Wine lists (its loopback) is a line of its own.
         adapters = [line for line in report.splitlines()
                     if line.startswith(("match ", "no match "))]

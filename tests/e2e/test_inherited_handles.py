@@ -6,15 +6,15 @@ import re
 import shutil
 import time
 
-from e2e_case import TARGET_MAC, GroupCase, Interface, other_mac
+from e2e_case import ONE_MATCH, ONE_MATCH_INTERFACES, GroupCase
 import wine_netns
 
 NETSH_SLEEP_MS = 4000
 
 
 class InheritedHandles(GroupCase):
-    NAME = "lan-handles"
-    INTERFACES = [Interface("other", other_mac(0x41)), Interface(NAME, TARGET_MAC)]
+    NAME = ONE_MATCH
+    INTERFACES = ONE_MATCH_INTERFACES
 
     def test_netsh_inherits_exactly_its_standard_handles(self):
         # The tool's own standard handles are inheritable (Wine makes them so)

@@ -16,8 +16,10 @@ import signal
 import socket
 import time
 
-from e2e_case import (ADDRESS, MASK, TARGET_MAC, GroupCase, Interface, announcement, assigned,
-                      near_target, other_mac)
+from e2e_case import (ADDRESS, ADDRESSES_INTERFACES, ADDRESSES_MATCH, MASK, MATCH_ADDRESSES,
+                      NO_MATCH_INTERFACES, OLD_ADDRESS, OLD_INTERFACES, OLD_MATCH, ONE_MATCH,
+                      ONE_MATCH_INTERFACES, TARGET_MAC, GroupCase, Interface, announcement,
+                      assigned, other_mac)
 import wine_netns
 
 # The start time, the computer, the run's mark (process id, '-', the start's
@@ -59,10 +61,9 @@ def processes_with(marker):
 
 
 class AddressAlreadyThere(GroupCase):
-    NAME = "log-target"
-    ADDRESSES = ("10.9.8.7/24", "172.16.5.4/12")
-    INTERFACES = [Interface("log-near", near_target(5, 0x01), ("10.9.9.9/24",)),
-                  Interface(NAME, TARGET_MAC, ADDRESSES)]
+    NAME = ADDRESSES_MATCH
+    ADDRESSES = MATCH_ADDRESSES
+    INTERFACES = ADDRESSES_INTERFACES
     HAS = "has IPv4 " + ", ".join(ADDRESSES)
 
     def log_path(self):
@@ -191,9 +192,8 @@ class AddressAlreadyThere(GroupCase):
 class KilledWhileNetshRuns(GroupCase):
     """A run killed while its netsh runs: its record holds how far it got."""
 
-    NAME = "log-kill-netsh"
-    INTERFACES = [Interface("peer-killed", other_mac(0x60)),
-                  Interface(NAME, TARGET_MAC, ("10.6.6.6/24",))]
+    NAME = OLD_MATCH
+    INTERFACES = OLD_INTERFACES
 
     def test_the_record_holds_the_adapter_and_that_netsh_started(self):
         path = self.log_path()
@@ -222,7 +222,7 @@ class KilledWhileNetshRuns(GroupCase):
         result = running.result(timeout=60)
         self.assertNotEqual(result.status, 0, result)
         texts = [text for _, _, text in record]
-        self.assertEqual(texts[3:], [f'match "{self.NAME}" has IPv4 10.6.6.6/24',
+        self.assertEqual(texts[3:], [f'match "{self.NAME}" has IPv4 {OLD_ADDRESS}',
                                      f'starting netsh for "{self.NAME}", which stores nothing'])
         self.assertEqual(texts[2], f'arguments: "--log" "{windows}"')
         # Killed, it wrote nothing more, and netsh changed nothing.
@@ -236,8 +236,8 @@ class HeldLog(GroupCase):
     tool waits for it: the run goes on all the same, its record in a file of
     its own beside the log."""
 
-    NAME = "log-held"
-    INTERFACES = [Interface("peer-held", other_mac(0x5f)), Interface(NAME, TARGET_MAC)]
+    NAME = ONE_MATCH
+    INTERFACES = ONE_MATCH_INTERFACES
 
     def test_the_run_goes_on_and_records_beside_the_log(self):
         logs = self.group.directory("logs")
@@ -281,7 +281,7 @@ class NothingMatches(GroupCase):
     """No adapter has the built-in hardware address: --wait looks for one
     for as long as it was asked to."""
 
-    INTERFACES = [Interface("log-other", other_mac(0x63))]
+    INTERFACES = NO_MATCH_INTERFACES
 
     def log_path(self):
         return os.path.join(self.group.directory("logs"), "set-static-ip.log")
@@ -349,8 +349,8 @@ class WhatIsNoPlainFile(GroupCase):
     """Paths that lead elsewhere than to a file of their own: the run stops
     with 101 before anything is listed, and writes nothing anywhere."""
 
-    NAME = "lan-logpath"
-    INTERFACES = [Interface("peer-logpath", other_mac(0x61)), Interface(NAME, TARGET_MAC)]
+    NAME = ONE_MATCH
+    INTERFACES = ONE_MATCH_INTERFACES
     _pipes = itertools.count()
 
     def assert_stopped_first(self, result, diagnostic):

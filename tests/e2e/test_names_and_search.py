@@ -4,8 +4,8 @@ where netsh.exe is taken from: the system directory, and nowhere else."""
 import os
 import shutil
 
-from e2e_case import (TARGET_MAC, GroupCase, Interface, announcement, netsh_argv,
-                      netsh_command_line, other_mac)
+from e2e_case import (ONE_MATCH, ONE_MATCH_INTERFACES, TARGET_MAC, GroupCase, Interface,
+                      announcement, netsh_argv, netsh_command_line, other_mac)
 import wine_netns
 
 # (adapter name, how it stands on netsh's command line). Linux names hold no
@@ -61,7 +61,7 @@ class AdapterNames(GroupCase):
 
 
 class NetshPlacement(GroupCase):
-    INTERFACES = [Interface("place-other", other_mac(3)), Interface("place-target", TARGET_MAC)]
+    INTERFACES = ONE_MATCH_INTERFACES
 
     def plant(self, where):
         """A tool directory, with the recorder planted as netsh.exe at each
@@ -86,7 +86,7 @@ class NetshPlacement(GroupCase):
                     result = self.group.run(tool_dir, cwd=cwd, winepath=winepath)
                 finally:
                     self.doCleanups()
-                self.assertEqual(result.stdout, announcement("place-target"), result)
+                self.assertEqual(result.stdout, announcement(ONE_MATCH), result)
                 self.assertEqual(result.stderr, b"", result)
                 self.assertEqual(result.status, 0, result)
                 self.assertEqual(len(result.runs), 1, result)
@@ -98,7 +98,7 @@ class NetshPlacement(GroupCase):
         self.addCleanup(self.group.place_system_netsh, "recorder")
         tool_dir, cwd, winepath = self.plant(["tool", "cwd", "path", "windows"])
         result = self.group.run(tool_dir, cwd=cwd, winepath=winepath)
-        self.assertEqual(result.stdout, announcement("place-target"), result)
+        self.assertEqual(result.stdout, announcement(ONE_MATCH), result)
         self.assertEqual(result.stderr.decode(),
                          "set-static-ip: failed to execute process: program not found: "
                          f"{wine_netns.SYSTEM_NETSH}\n", result)

@@ -1,7 +1,8 @@
 """When netsh refuses the change: what it said reaches standard error, decoded
 from the OEM code page, and the tool exits 1 after handling every adapter."""
 
-from e2e_case import TARGET_MAC, GroupCase, Interface, announcement, terminal_text
+from e2e_case import (FIRST_MATCH, SECOND_MATCH, TWO_MATCHES_INTERFACES, GroupCase, announcement,
+                      terminal_text)
 
 KEEP = 64 * 1024  # what the tool keeps of each of netsh's streams
 FLOOD = 4 * 1024 * 1024  # what the recorder's flood writes to each stream
@@ -17,8 +18,8 @@ def header(name, status):
 
 
 class NetshRefuses(GroupCase):
-    FIRST, SECOND = "lan-first", "lan-second"
-    INTERFACES = [Interface(FIRST, TARGET_MAC), Interface(SECOND, TARGET_MAC)]
+    FIRST, SECOND = FIRST_MATCH, SECOND_MATCH
+    INTERFACES = TWO_MATCHES_INTERFACES
 
     def setUp(self):
         super().setUp()

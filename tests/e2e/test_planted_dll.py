@@ -8,7 +8,7 @@ import os
 import re
 import shutil
 
-from e2e_case import TARGET_MAC, GroupCase, Interface, announcement, netsh_argv, other_mac
+from e2e_case import ONE_MATCH, ONE_MATCH_INTERFACES, GroupCase, announcement, netsh_argv
 import wine_netns
 
 # The DLLs planted: the one the tool lists adapters with and those Wine's IP
@@ -31,8 +31,8 @@ def planted_dll():
 
 
 class PlantedDll(GroupCase):
-    NAME = "lan-planted"
-    INTERFACES = [Interface("other", other_mac(0x31)), Interface(NAME, TARGET_MAC)]
+    NAME = ONE_MATCH
+    INTERFACES = ONE_MATCH_INTERFACES
 
     def plant(self, name):
         """A tool directory with the stand-in beside the exe as `name`, and

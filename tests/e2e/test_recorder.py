@@ -7,8 +7,9 @@ at once; an interface connected is listed as up."""
 import os
 import subprocess
 
-from e2e_case import (ADDRESS, MASK, STORED_DHCP, TARGET_MAC, GroupCase, Interface, assigned,
-                      mask_of, other_mac, prefix_length, stored_static)
+from e2e_case import (ADDRESS, ADDRESSES_INTERFACES, ADDRESSES_MATCH, ADDRESSES_NEAR, MASK,
+                      MATCH_ADDRESSES, OTHER_ADDRESS, STORED_DHCP, TARGET_MAC, GroupCase, Interface,
+                      assigned, mask_of, other_mac, prefix_length, stored_static)
 import wine_netns
 
 IF_OPER_STATUS_UP, IF_OPER_STATUS_DOWN = 1, 2
@@ -34,10 +35,9 @@ def listed(case):
 
 
 class Modes(GroupCase):
-    NAME = "rec-target"
-    BEFORE = ["10.9.8.7/24", "172.16.5.4/12"]
-    INTERFACES = [Interface("rec-other", other_mac(0x61), ("10.9.9.9/24",)),
-                  Interface(NAME, TARGET_MAC, tuple(BEFORE))]
+    NAME = ADDRESSES_MATCH
+    BEFORE = list(MATCH_ADDRESSES)
+    INTERFACES = ADDRESSES_INTERFACES
 
     def test_each_mode_on_the_matching_adapter(self):
         # (mode, the tool's status, what the matching adapter holds after,
@@ -62,7 +62,7 @@ class Modes(GroupCase):
                 self.group.clear_stored()
                 result = self.group.run(mode=mode)
                 self.assertEqual(result.status, status, result)
-                self.assertEqual(self.group.addresses(), {"rec-other": ["10.9.9.9/24"],
+                self.assertEqual(self.group.addresses(), {ADDRESSES_NEAR: [OTHER_ADDRESS],
                                                           self.NAME: after}, result)
                 changed = after != self.BEFORE
                 self.assertEqual(result.runs[0]["apply"], after[0] if changed else None, result)
@@ -75,7 +75,7 @@ class Modes(GroupCase):
                 # Windows' view of it.
                 listed_now = listed(self)
                 self.assertEqual(listed_now[self.NAME], (IF_OPER_STATUS_DOWN, after), listed_now)
-                self.assertEqual(listed_now["rec-other"][1], ["10.9.9.9/24"], listed_now)
+                self.assertEqual(listed_now[ADDRESSES_NEAR][1], [OTHER_ADDRESS], listed_now)
 
     def test_a_command_it_does_not_carry_out(self):
         # Started by hand with other arguments: (arguments, exit status, what
@@ -137,7 +137,7 @@ class Modes(GroupCase):
                 self.assertEqual(result.status, 0, result)
                 self.assertEqual(result.log[-1]["applied"],
                                  None if mode == "store-only" else "dhcp", result)
-                self.assertEqual(self.group.addresses(), {"rec-other": ["10.9.9.9/24"],
+                self.assertEqual(self.group.addresses(), {ADDRESSES_NEAR: [OTHER_ADDRESS],
                                                           **({self.NAME: after} if after else {})},
                                  result)
                 self.assertEqual(listed(self)[self.NAME], (IF_OPER_STATUS_DOWN, after))

@@ -6,28 +6,16 @@ import re
 import shutil
 import time
 
-from e2e_case import (ADDRESS, MASK, TARGET_MAC, GroupCase, Interface, announcement, assigned,
-                      mask_of, near_target, netsh_argv, netsh_command_line, other_mac,
+from e2e_case import (ADDRESS, MASK, NO_MATCH_INTERFACES, ONE_MATCH, ONE_MATCH_INTERFACES,
+                      TARGET_MAC, TWO_MATCHES_INTERFACES, GroupCase, Interface, announcement,
+                      assigned, mask_of, netsh_argv, netsh_command_line, other_mac,
                       prefix_length)
 import netns
 import wine_netns
 
 
-def reversed_target():
-    """The target's bytes in reverse order, bit 0 of the new first byte
-    cleared (a veth adapter takes no group address)."""
-    values = [int(byte, 16) for byte in reversed(TARGET_MAC.split(":"))]
-    values[0] &= 0xFE
-    return ":".join(f"{value:02X}" for value in values)
-
-
 class NoAdapterMatches(GroupCase):
-    INTERFACES = [interface for interface in [
-        Interface("last-byte", near_target(5, 0x01)),  # differs only in the last byte
-        Interface("first-byte", near_target(0, 0x04)),
-        Interface("reversed", reversed_target()),
-        Interface("other", other_mac(1)),
-    ] if interface.mac != TARGET_MAC]  # a target that reads the same both ways
+    INTERFACES = NO_MATCH_INTERFACES
 
     def test_nothing_written_and_netsh_never_started(self):
         result = self.group.run()
@@ -135,11 +123,8 @@ class DryRunWaitsForALateAdapter(AdapterComesLate):
 
 
 class OneAdapterMatches(GroupCase):
-    NAME = "lan-target"
-    INTERFACES = [
-        Interface("near", near_target(5, 0x01)),
-        Interface(NAME, TARGET_MAC),
-    ]
+    NAME = ONE_MATCH
+    INTERFACES = ONE_MATCH_INTERFACES
 
     def test_announces_and_runs_netsh_once(self):
         tool_dir = self.group.tool_directory()
@@ -266,12 +251,7 @@ class OneAdapterMatches(GroupCase):
 
 class TwoAdaptersMatch(GroupCase):
     # List order is not name order, so a sorted walk would show.
-    INTERFACES = [
-        Interface("aa-other", other_mac(2)),
-        Interface("zz-first", TARGET_MAC),
-        Interface("mm-other", near_target(5, 0x10)),
-        Interface("aa-second", TARGET_MAC),
-    ]
+    INTERFACES = TWO_MATCHES_INTERFACES
 
     def test_one_run_after_the_other_in_list_order(self):
         # The tool's standard output and the recorder append to the same file,

@@ -5,8 +5,9 @@ system that detects, remediates and detects again stops after one run."""
 
 import re
 
-from e2e_case import (ADDRESS, MASK, STORED_DHCP, TARGET_MAC, GroupCase, Interface, announcement,
-                      assigned, mask_of, netsh_argv, other_mac, prefix_length, stored_static)
+from e2e_case import (ADDRESS, MASK, OLD_ADDRESS, OLD_INTERFACES, OLD_MATCH, STORED_DHCP,
+                      GroupCase, announcement, assigned, mask_of, netsh_argv, prefix_length,
+                      stored_static)
 import wine_netns
 
 
@@ -26,10 +27,9 @@ def stores_text(stored):
 
 
 class AdapterWithoutLink(GroupCase):
-    NAME = "sc-target"
-    OLD = "10.1.2.3/24"
-    INTERFACES = [Interface("sc-other", other_mac(0x71), ("10.9.9.9/24",)),
-                  Interface(NAME, TARGET_MAC, (OLD,))]
+    NAME = OLD_MATCH
+    OLD = OLD_ADDRESS
+    INTERFACES = OLD_INTERFACES
 
     def assert_check(self, result, stored):
         """--check's answer for the one match, judged by what it stores."""

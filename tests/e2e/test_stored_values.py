@@ -4,8 +4,8 @@ on every screen and in the record, a value of another type than netsh writes
 is named and counts as not stored as a run stores it (nothing stops), and a
 value of hundreds of kilobytes is shown cut to a few hundred characters."""
 
-from e2e_case import (ADDRESS, MASK, TARGET_MAC, GroupCase, Interface, assigned, netsh_argv,
-                      other_mac, stored_static, undo_announcement)
+from e2e_case import (ADDRESS, MASK, OLD_ADDRESS, OLD_INTERFACES, OLD_MATCH, GroupCase, assigned,
+                      netsh_argv, stored_static, undo_announcement)
 import netns
 import wine_netns
 
@@ -16,9 +16,9 @@ SHOWN = f"{ADDRESS}<U+000A><U+001B>[1A<U+001B>[2K          already as a run leav
 
 
 class StoredValues(GroupCase):
-    NAME = "sv-target"
-    OLD = "10.1.2.3/24"
-    INTERFACES = [Interface("sv-other", other_mac(0x91)), Interface(NAME, TARGET_MAC, (OLD,))]
+    NAME = OLD_MATCH
+    OLD = OLD_ADDRESS
+    INTERFACES = OLD_INTERFACES
 
     def store_as_a_run_does(self):
         """The stored configuration as a run leaves it; the interface keeps
