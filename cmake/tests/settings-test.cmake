@@ -13,6 +13,22 @@ cmake_minimum_required(VERSION 3.20)
 set(checker ${CMAKE_CURRENT_LIST_DIR}/check-setting.cmake)
 set(failures 0)
 
+# Each text after `what` must be in `file` (`holds` TRUE) or nowhere in it
+# (FALSE); each that is not counts as a failure, its message naming `what`.
+function(check_texts file holds what)
+  foreach(text ${ARGN})
+    file(STRINGS ${file} found REGEX "${text}")
+    if(holds AND NOT found)
+      message(SEND_ERROR "\"${text}\" not found in ${what} ${file}")
+      math(EXPR failures "${failures} + 1")
+    elseif(NOT holds AND found)
+      message(SEND_ERROR "\"${text}\" is in ${what} ${file}")
+      math(EXPR failures "${failures} + 1")
+    endif()
+  endforeach()
+  set(failures ${failures} PARENT_SCOPE)
+endfunction()
+
 # Each row: kind, value, then either "ok <expected text>" or
 # "error <part of the message>".
 set(rows
@@ -112,33 +128,18 @@ else()
   # The values are in the one object that holds them, settings.cpp's, in
   # upper case, and no others.
   file(GLOB_RECURSE values ${WORK_DIR}/good/CMakeFiles/ssip_built_in_values.dir/*/settings.cpp.o)
-  foreach(text "02:AB:CD:EF:00:1F" "10.20.30.40" "255.255.240.0")
-    file(STRINGS ${values} found REGEX "${text}")
-    if(NOT found)
-      message(SEND_ERROR "\"${text}\" not found in the compiled values ${values}")
-      math(EXPR failures "${failures} + 1")
-    endif()
-  endforeach()
-  foreach(text "3A:E8:67:9D:62:08" "192.168.55.100" "02:ab:cd:ef:00:1f")
-    file(STRINGS ${values} found REGEX "${text}")
-    if(found)
-      message(SEND_ERROR "\"${text}\" is in the values ${values}, built with other settings")
-      math(EXPR failures "${failures} + 1")
-    endif()
-  endforeach()
+  check_texts("${values}" TRUE "the compiled values" "02:AB:CD:EF:00:1F" "10.20.30.40"
+              "255.255.240.0")
+  check_texts("${values}" FALSE "the values built with other settings" "3A:E8:67:9D:62:08"
+              "192.168.55.100" "02:ab:cd:ef:00:1f")
 endif()
 file(REMOVE_RECURSE ${WORK_DIR})
 
 # The core reads the values from that object, so the same core links with
 # other values (the unit tests' second run): a copy of one in the core would
 # not follow them.
-foreach(text "${CORE_MAC}" "${CORE_ADDRESS}" "${CORE_MASK}")
-  file(STRINGS ${CORE} found REGEX "${text}")
-  if(found)
-    message(SEND_ERROR "\"${text}\", a built-in value, is in the compiled core ${CORE}")
-    math(EXPR failures "${failures} + 1")
-  endif()
-endforeach()
+check_texts("${CORE}" FALSE "the compiled core" "${CORE_MAC}"
+            "${CORE_ADDRESS}" "${CORE_MASK}")
 
 if(failures)
   message(FATAL_ERROR "${failures} settings check(s) failed")
