@@ -60,6 +60,18 @@ def processes_with(marker):
     return found
 
 
+def run_under_probe(group, probe_args, tool_args):
+    """wine_probe with `probe_args`, then the tool's Windows path and
+    `tool_args`: the probe starts the tool as the hostile or impatient
+    caller it plays (hold-file: a reader holding the log; pipe-server: a
+    pipe server waiting for it). The probe's result, with the tool's netsh
+    runs."""
+    tool_dir = group.tool_directory()
+    shutil.copy(wine_netns.probe_exe(), os.path.join(tool_dir, "wine_probe.exe"))
+    tool = wine_netns.windows_path(os.path.join(tool_dir, "set-static-ip.exe"))
+    return group.run(tool_dir, [*probe_args, tool, *tool_args], program="wine_probe.exe")
+
+
 class AddressAlreadyThere(GroupCase):
     NAME = ADDRESSES_MATCH
     ADDRESSES = MATCH_ADDRESSES
@@ -130,11 +142,7 @@ class AddressAlreadyThere(GroupCase):
         self.assert_ran_as_usual(first)
         self.group.restore_addresses()
         # The reader holds the log for 2 s from before the run starts.
-        tool_dir = self.group.tool_directory()
-        shutil.copy(wine_netns.probe_exe(), os.path.join(tool_dir, "wine_probe.exe"))
-        tool = wine_netns.windows_path(os.path.join(tool_dir, "set-static-ip.exe"))
-        held = self.group.run(tool_dir, ["hold-file", windows, "2000", tool, f"--log={windows}"],
-                              program="wine_probe.exe")
+        held = run_under_probe(self.group, ["hold-file", windows, "2000"], [f"--log={windows}"])
         self.assertEqual(held.status, 0, held)
         self.assertEqual(len(held.runs), 1, held)
         self.assertEqual(held.stderr, b"", held)
@@ -247,11 +255,7 @@ class HeldLog(GroupCase):
         self.assert_ran_as_usual(first)
         self.group.restore_addresses()
         self.group.clear_stored()
-        tool_dir = self.group.tool_directory()
-        shutil.copy(wine_netns.probe_exe(), os.path.join(tool_dir, "wine_probe.exe"))
-        tool = wine_netns.windows_path(os.path.join(tool_dir, "set-static-ip.exe"))
-        held = self.group.run(tool_dir, ["hold-file", windows, "16000", tool, f"--log={windows}"],
-                              program="wine_probe.exe")
+        held = run_under_probe(self.group, ["hold-file", windows, "16000"], [f"--log={windows}"])
         self.assertEqual(held.status, 0, held)
         self.assertEqual(len(held.runs), 1, held)
         # It waited for the log (10 s) and then went on while it was still
@@ -365,12 +369,8 @@ class WhatIsNoPlainFile(GroupCase):
         for form in ("\\\\.\\pipe\\", "\\\\?\\pipe\\"):
             with self.subTest(form=form):
                 name = f"ssip-log-{os.getpid()}-{next(self._pipes)}"
-                tool_dir = self.group.tool_directory()
-                shutil.copy(wine_netns.probe_exe(), os.path.join(tool_dir, "wine_probe.exe"))
-                tool = wine_netns.windows_path(os.path.join(tool_dir, "set-static-ip.exe"))
-                result = self.group.run(
-                    tool_dir, ["pipe-server", "\\\\.\\pipe\\" + name, tool, f"--log={form}{name}"],
-                    program="wine_probe.exe")
+                result = run_under_probe(self.group, ["pipe-server", "\\\\.\\pipe\\" + name],
+                                         [f"--log={form}{name}"])
                 # Not even a connection at a level the server could not act
                 # at: the pipe is never opened.
                 self.assertEqual(result.stdout.split(), [b"connected=0", b"level=none"], result)
