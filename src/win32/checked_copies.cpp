@@ -14,7 +14,7 @@
 
 // The names are the ones the compiler and the headers call: reserved, and
 // so they must be.
-// NOLINTBEGIN(bugprone-reserved-identifier)
+// NOLINTBEGIN(clang-diagnostic-reserved-identifier)
 extern "C" {
 
 // (The headers declare it already, with GCC's own attribute.)
@@ -46,4 +46,4 @@ void* __memset_chk(void* destination, int value, std::size_t size, std::size_t d
 }
 
 }  // extern "C"
-// NOLINTEND(bugprone-reserved-identifier)
+// NOLINTEND(clang-diagnostic-reserved-identifier)

@@ -37,7 +37,7 @@
 // tests can tell that it did not.
 extern "C" {
 // The name the compiler's canary code reads.
-std::uintptr_t __stack_chk_guard = 0x2B992DDFA232;  // NOLINT(bugprone-reserved-identifier)
+std::uintptr_t __stack_chk_guard = 0x2B992DDFA232;  // NOLINT(clang-diagnostic-reserved-identifier)
 }
 
 namespace {
@@ -85,6 +85,6 @@ __attribute__((section(".CRT$XLB"), used)) const PIMAGE_TLS_CALLBACK stack_guard
 }  // namespace
 
 // The name the compiler's canary code calls.
-extern "C" [[noreturn]] void __stack_chk_fail() {  // NOLINT(bugprone-reserved-identifier)
+extern "C" [[noreturn]] void __stack_chk_fail() {  // NOLINT(clang-diagnostic-reserved-identifier)
     ssip::win32::fail_fast();
 }

@@ -11,6 +11,6 @@
 #include <exception>
 
 // The name libstdc++'s std::terminate calls by default.
-void __gnu_cxx::__verbose_terminate_handler() {  // NOLINT(bugprone-reserved-identifier)
+void __gnu_cxx::__verbose_terminate_handler() {
     std::abort();
 }
