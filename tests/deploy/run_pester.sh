@@ -19,6 +19,12 @@ if [ ! -f "$pester" ]; then
   exit 1
 fi
 export SSIP_PWSH="$pwsh" SSIP_DEPLOY_BUILD="$build" SSIP_PESTER="$pester" SSIP_DEPLOY_TESTS="$tests"
+# .NET's profile-guided tiering off, for this pwsh and the ones the tests
+# start: it instruments code that runs often in order to compile it better
+# later, which pays off in a long-lived process, not in test processes of a
+# few seconds (the test took 88 s of CPU with it, 75 without). It changes
+# how .NET compiles PowerShell's code, not what that code does.
+export DOTNET_TieredPGO=0
 exec "$pwsh" -NoLogo -NoProfile -NonInteractive -Command '
   $ErrorActionPreference = "Stop"
   $PSStyle.OutputRendering = "PlainText"
