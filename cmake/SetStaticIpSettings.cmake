@@ -67,13 +67,18 @@ function(ssip_check_mask value)
 endfunction()
 
 # Declares the three cache settings, checks them, and sets
-# SET_STATIC_IP_TARGET_MAC_TEXT (the upper-case address) in the caller.
+# SET_STATIC_IP_TARGET_MAC_TEXT (the upper-case address) in the caller, and
+# SSIP_DEFAULT_TARGET_MAC, SSIP_DEFAULT_ADDRESS and SSIP_DEFAULT_MASK: the
+# values a build has when not told others.
 macro(ssip_settings)
-  set(SET_STATIC_IP_TARGET_MAC "3A:E8:67:9D:62:08" CACHE STRING
+  set(SSIP_DEFAULT_TARGET_MAC "3A:E8:67:9D:62:08")
+  set(SSIP_DEFAULT_ADDRESS "192.168.55.100")
+  set(SSIP_DEFAULT_MASK "255.255.255.0")
+  set(SET_STATIC_IP_TARGET_MAC "${SSIP_DEFAULT_TARGET_MAC}" CACHE STRING
       "Hardware address of the adapter to configure (six hex bytes with colons)")
-  set(SET_STATIC_IP_ADDRESS "192.168.55.100" CACHE STRING
+  set(SET_STATIC_IP_ADDRESS "${SSIP_DEFAULT_ADDRESS}" CACHE STRING
       "Static IPv4 address given to that adapter")
-  set(SET_STATIC_IP_MASK "255.255.255.0" CACHE STRING
+  set(SET_STATIC_IP_MASK "${SSIP_DEFAULT_MASK}" CACHE STRING
       "Subnet mask given with the address")
   ssip_normalize_mac("${SET_STATIC_IP_TARGET_MAC}" SET_STATIC_IP_TARGET_MAC_TEXT)
   ssip_check_address("${SET_STATIC_IP_ADDRESS}")

@@ -5,20 +5,13 @@
 // initialised before any code runs.
 #include "settings.hpp"
 
-// There is no default version, so a program built without it does not
-// claim one.
-#ifndef SET_STATIC_IP_VERSION
-#error "SET_STATIC_IP_VERSION is not defined: compile settings.cpp with ssip_settings"
-#endif
-
-#ifndef SET_STATIC_IP_TARGET_MAC
-#define SET_STATIC_IP_TARGET_MAC "3A:E8:67:9D:62:08"
-#endif
-#ifndef SET_STATIC_IP_ADDRESS
-#define SET_STATIC_IP_ADDRESS "192.168.55.100"
-#endif
-#ifndef SET_STATIC_IP_MASK
-#define SET_STATIC_IP_MASK "255.255.255.0"
+// The values come from CMake alone (its defaults are in
+// cmake/SetStaticIpSettings.cmake, and CMakeLists.txt's
+// ssip_add_built_in_values() compiles this file with them): a build without
+// one does not claim one.
+#if !defined(SET_STATIC_IP_VERSION) || !defined(SET_STATIC_IP_TARGET_MAC) || \
+    !defined(SET_STATIC_IP_ADDRESS) || !defined(SET_STATIC_IP_MASK)
+#error "the SET_STATIC_IP_* values are not defined"
 #endif
 
 namespace ssip::settings {
